@@ -1,0 +1,77 @@
+// Benchmark measurement and the summary text of a measured benchmark.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "runner/runner.h"
+
+namespace runner {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int SAMPLE_COUNT = 50;
+constexpr auto SAMPLE_TARGET = std::chrono::milliseconds(1);
+
+double time_batch(const std::function<void()>& body, std::uint64_t iterations) {
+  auto start = Clock::now();
+  for (std::uint64_t i = 0; i < iterations; ++i) body();
+  return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+}
+
+std::string printf_text(const char* format, double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+// 1234567.5 → "1,234,567.50": groups of three digits, two decimals on the last group.
+std::string thousands(double value) {
+  static const double powers[] = {1e9, 1e6, 1e3, 1};
+  std::string out;
+  bool trailing = false;
+  for (double power : powers) {
+    bool last = power == 1;
+    if (last || trailing || value / power >= 1) {
+      if (last) {
+        out += printf_text(trailing ? "%06.2f" : "%.2f", value);
+      } else {
+        out += printf_text(trailing ? "%03.0f" : "%.0f", std::floor(value / power));
+        out += ',';
+      }
+      trailing = true;
+    }
+    value = std::fmod(value, power);
+  }
+  return out;
+}
+
+}  // namespace
+
+void Bencher::run(const std::function<void()>& body) {
+  samples_.clear();
+  if (!measure_) {
+    body();
+    return;
+  }
+  // Grow the batch until one takes long enough for the clock to measure it well.
+  std::uint64_t iterations = 1;
+  const double target = std::chrono::duration<double, std::nano>(SAMPLE_TARGET).count();
+  while (time_batch(body, iterations) < target && iterations < (1ULL << 30)) iterations *= 2;
+  for (int i = 0; i < SAMPLE_COUNT; ++i) {
+    samples_.push_back(time_batch(body, iterations) / static_cast<double>(iterations));
+  }
+}
+
+std::string bench_summary_text(const BenchSummary& summary) {
+  std::string median = thousands(summary.median_ns);
+  if (median.size() < 14) median.insert(0, 14 - median.size(), ' ');
+  std::string text = median + " ns/iter (+/- " + thousands(summary.max_ns - summary.min_ns) + ")";
+  if (summary.mb_per_second != 0) {
+    text += " = " + std::to_string(summary.mb_per_second) + " MB/s";
+  }
+  return text;
+}
+
+}  // namespace runner

@@ -1,0 +1,22 @@
+// The report printed when a failure is raised: which thread, where, and the message.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace runner {
+
+// Names the calling thread for failure reports ("main" for the runner's main thread).
+void set_thread_display_name(std::string name);
+// The calling thread's name: its test's name, "main", or "<unnamed>".
+std::string thread_display_name();
+
+// Prints "\nthread 'NAME' (TID) panicked at POSITION:\nMESSAGE\n" on the calling thread's
+// standard error (its capture, when it has one), followed after the first report of the
+// process by the note on how to get a backtrace.
+void print_failure_report(std::string_view position, std::string_view message);
+
+// The demangled name of the exception type now being handled.
+std::string current_exception_type_name();
+
+}  // namespace runner

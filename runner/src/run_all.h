@@ -1,0 +1,15 @@
+// One run from selection to summary, reporting every event to the chosen report.
+#pragma once
+
+#include <span>
+
+#include "runner/runner.h"
+
+namespace runner {
+
+// Runs the selected entries and returns the report's verdict: true when no test failed.
+// Throws OutputError when the report or the log file cannot be written.
+bool run_all(const RunnerOptions& options, std::span<const TestEntry* const> registry,
+             Report& report);
+
+}  // namespace runner

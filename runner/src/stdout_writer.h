@@ -1,0 +1,18 @@
+// The one path by which reports reach standard output. It goes through the C stream so that
+// output a test prints directly (capture off) and report output keep their order.
+#pragma once
+
+#include <string_view>
+
+namespace runner {
+
+// Writes all of `bytes` to standard output; throws OutputError on failure.
+void stdout_write(std::string_view bytes);
+// Flushes standard output; throws OutputError on failure.
+void stdout_flush();
+
+// The description of the OS error `code` as output errors show it:
+// "<message> (os error <code>)".
+std::string os_error_text(int code);
+
+}  // namespace runner
