@@ -185,6 +185,7 @@ std::vector<TestEntry> scenario(const std::string& name) {
   }
   if (name == "child_thread") return {make("child_thread", child_thread_output)};
   if (name == "terminate") return {make("terminates", terminates)};
+  if (name == "printer") return {make("n_prints_and_passes", prints_and_passes)};
   if (name == "kinds") {
     TestEntry unit = make("unit_kind", passes);
     unit.test_kind = runner::TestKind::unit;
