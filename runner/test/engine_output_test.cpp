@@ -44,6 +44,16 @@ TEST(EngineOutput, MatchesExpectedFiles) {
   }
 }
 
+TEST(EngineOutput, ExampleProgramPrintsTheMixedRun) {
+  ProgramResult result =
+      run_program({{std::string(RUNNER_TEST_BIN_DIR) + "/runner_example"},
+                   {{"TESTRUN_THREADS", "1"}, {"TESTRUN_NOCAPTURE", std::nullopt}},
+                   ""});
+  EXPECT_EQ(mask_varying(result.out), expected_file("example_serial.txt"));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_code, 101);
+}
+
 TEST(EngineOutput, ParallelResultsArriveInCompletionOrder) {
   ProgramResult result = engine({"completion_order", "threads=3"});
   std::size_t fast = result.out.find("test c_fast ... ok");
