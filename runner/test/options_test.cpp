@@ -1,0 +1,448 @@
+// The command-line parser: words and environment settings in, options or an error text out.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fatal.h"
+#include "options.h"
+#include "support/run_program.h"
+
+namespace runner {
+namespace {
+
+using Words = std::vector<std::string>;
+using Env = std::map<std::string, std::string>;
+
+EnvLookup lookup_in(const Env& env) {
+  return [env](const char* name) -> std::optional<std::string> {
+    auto found = env.find(name);
+    if (found == env.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+ParseResult parse(const Words& words, const Env& env = {}) {
+  Words args{"prog"};
+  args.insert(args.end(), words.begin(), words.end());
+  return parse_options(args, lookup_in(env));
+}
+
+std::string joined(const Words& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+std::string describe(const std::optional<TimeOptions>& time) {
+  if (!time) return "none";
+  std::ostringstream out;
+  out << "excess=" << time->error_on_excess;
+  for (const TimeThreshold& t : {time->unit, time->integration, time->doctest}) {
+    out << " " << t.warn.count() << "/" << t.critical.count();
+  }
+  return out.str();
+}
+
+// Every field, so that a mismatch shows which one differs.
+std::string describe(const RunnerOptions& o) {
+  std::ostringstream out;
+  out << "list=" << o.list << "\nfilters=[" << joined(o.filters) << "]\nexact=" << o.filter_exact
+      << "\nskip=[" << joined(o.skip) << "]\nignored=" << static_cast<int>(o.ignored_mode)
+      << "\nexclude_should_panic=" << o.exclude_should_panic << "\nrun_tests=" << o.run_tests
+      << "\nrun_benchmarks=" << o.run_benchmarks << "\nlogfile=" << o.logfile.value_or("<none>")
+      << "\nno_capture=" << o.no_capture << "\ncolor=" << static_cast<int>(o.color)
+      << "\nformat=" << static_cast<int>(o.format) << "\nshuffle=" << o.shuffle
+      << "\nseed=" << (o.shuffle_seed ? std::to_string(*o.shuffle_seed) : "<none>")
+      << "\nthreads=" << (o.test_threads ? std::to_string(*o.test_threads) : "<none>")
+      << "\ntime=" << describe(o.time_options) << "\nshow_output=" << o.show_output
+      << "\nfail_fast=" << o.fail_fast << "\nforce_run_in_process=" << o.force_run_in_process;
+  return out.str();
+}
+
+const Env UNSTABLE{{"TESTRUN_UNSTABLE", "1"}};
+
+std::string unstable_only(const std::string& name, const std::string& what) {
+  return "The \"" + name + "\" " + what +
+         " is only accepted by unstable builds of the runner (TESTRUN_UNSTABLE set) with -Z "
+         "unstable-options";
+}
+
+// ---- rejections -------------------------------------------------------------------------
+
+struct RejectCase {
+  Words words;
+  Env env;
+  std::string error;
+};
+
+TEST(ParseOptions, RejectsWithExactTexts) {
+  const std::string threads_nan = "argument for --test-threads must be a number > 0 (error: ";
+  const std::vector<RejectCase> cases = {
+      {{"--test-threads", "0"}, {}, "argument for --test-threads must not be 0"},
+      {{"--test-threads=+0"}, {}, "argument for --test-threads must not be 0"},
+      {{"--test-threads=abc"}, {}, threads_nan + "invalid digit found in string)"},
+      {{"--test-threads="}, {}, threads_nan + "cannot parse integer from empty string)"},
+      {{"--test-threads", "+"}, {}, threads_nan + "invalid digit found in string)"},
+      {{"--test-threads", "-3"}, {}, threads_nan + "invalid digit found in string)"},
+      {{"--test-threads", " 3"}, {}, threads_nan + "invalid digit found in string)"},
+      {{"--test-threads", "99999999999999999999"},
+       {},
+       threads_nan + "number too large to fit in target type)"},
+      // The first fault met left to right decides the reason.
+      {{"--test-threads", "99999999999999999999x"},
+       {},
+       threads_nan + "number too large to fit in target type)"},
+      {{"--test-threads"}, {}, "Argument to option 'test-threads' missing"},
+      {{"--test-threads", "--list"}, {}, threads_nan + "invalid digit found in string)"},
+      {{"--skip"}, {}, "Argument to option 'skip' missing"},
+      {{"-Z"}, {}, "Argument to option 'Z' missing"},
+      {{"-qZ"}, {}, "Argument to option 'Z' missing"},
+      {{"--list=yes"}, {}, "Option 'list' does not take an argument"},
+      {{"--list="}, {}, "Option 'list' does not take an argument"},
+      {{"--h=1"}, {}, "Option 'h' does not take an argument"},
+      {{"--bogus"}, {}, "Unrecognized option: 'bogus'"},
+      {{"--bogus=3"}, {}, "Unrecognized option: 'bogus'"},
+      {{"--lis"}, {}, "Unrecognized option: 'lis'"},
+      {{"--LIST"}, {}, "Unrecognized option: 'LIST'"},
+      {{"--x"}, {}, "Unrecognized option: 'x'"},
+      {{"--=x"}, {}, "Unrecognized option: ''"},
+      {{"-x"}, {}, "Unrecognized option: 'x'"},
+      {{"-qx"}, {}, "Unrecognized option: 'x'"},
+      {{"-q=x"}, {}, "Unrecognized option: '='"},
+      {{"-\xC3\xA9"}, {}, "Unrecognized option: '\xC3\xA9'"},
+      {{"--bo\xFFgus"}, {}, "Unrecognized option: 'bo\xEF\xBF\xBDgus'"},
+      // Scanning stops at the first error, before duplicates are looked at.
+      {{"--exact", "--exact", "--bogus", "--list=1"}, {}, "Unrecognized option: 'bogus'"},
+      {{"--exact", "--exact"}, {}, "Option 'exact' given more than once"},
+      {{"-q", "--quiet"}, {}, "Option 'quiet' given more than once"},
+      {{"-qq"}, {}, "Option 'quiet' given more than once"},
+      {{"--help", "-h"}, {}, "Option 'help' given more than once"},
+      {{"--nocapture", "--nocapture"}, {}, "Option 'nocapture' given more than once"},
+      {{"-Za", "-Zb"}, {}, "Option 'Z' given more than once"},
+      {{"--color", "never", "--color", "never"}, {}, "Option 'color' given more than once"},
+      // Duplicates are reported in table order: --list stands before --exact.
+      {{"--exact", "--exact", "--list", "--list"}, {}, "Option 'list' given more than once"},
+      {{"--format", "json"}, {}, unstable_only("json", "format")},
+      {{"--format=junit"}, {}, unstable_only("junit", "format")},
+      {{"-Z", "unstable-options", "--format", "json"},
+       {},
+       "the option `Z` is only accepted by unstable builds of the runner (TESTRUN_UNSTABLE set)"},
+      {{"-Z", "unstable"}, UNSTABLE, "Unrecognized option to `Z`"},
+      {{"--format", "xml"},
+       {},
+       "argument for --format must be pretty, terse, json or junit (was xml)"},
+      {{"--format", "Pretty"},
+       {},
+       "argument for --format must be pretty, terse, json or junit (was Pretty)"},
+      {{"--format", ""}, {}, "argument for --format must be pretty, terse, json or junit (was )"},
+      {{"--color", "sometimes"},
+       {},
+       "argument for --color must be auto, always, or never (was sometimes)"},
+      {{"--color", "\xFF"},
+       {},
+       "argument for --color must be auto, always, or never (was \xEF\xBF\xBD)"},
+      {{"--include-ignored", "--ignored"},
+       {},
+       "the options --include-ignored and --ignored are mutually exclusive"},
+      {{"--force-run-in-process"}, {}, unstable_only("force-run-in-process", "flag")},
+      {{"--exclude-should-panic"}, {}, unstable_only("exclude-should-panic", "flag")},
+      {{"--fail-fast"}, {}, unstable_only("fail-fast", "flag")},
+      {{"--report-time"}, {}, unstable_only("report-time", "flag")},
+      {{"--ensure-time"}, {}, unstable_only("ensure-time", "flag")},
+      {{"--shuffle"}, {}, unstable_only("shuffle", "flag")},
+      {{"--shuffle-seed", "1"}, {}, unstable_only("shuffle-seed", "option")},
+      // The unstable mode alone does not enable them; -Z unstable-options does.
+      {{"--fail-fast"}, UNSTABLE, unstable_only("fail-fast", "flag")},
+      {{"-Zunstable-options", "--shuffle-seed", "x"},
+       UNSTABLE,
+       "argument for --shuffle-seed must be a number (error: invalid digit found in string)"},
+      {{"-Zunstable-options", "--shuffle-seed="},
+       UNSTABLE,
+       "argument for --shuffle-seed must be a number (error: cannot parse integer from empty "
+       "string)"},
+      {{"-Zunstable-options", "--shuffle-seed", "18446744073709551616"},
+       UNSTABLE,
+       "argument for --shuffle-seed must be a number (error: number too large to fit in target "
+       "type)"},
+  };
+  for (const RejectCase& c : cases) {
+    ParseResult result = parse(c.words, c.env);
+    const auto* error = std::get_if<OptionsError>(&result);
+    ASSERT_NE(error, nullptr) << "accepted: " << joined(c.words);
+    EXPECT_EQ(error->text, c.error) << "words: " << joined(c.words);
+  }
+}
+
+TEST(ParseOptions, FirstFailingCheckWins) {
+  const std::vector<RejectCase> cases = {
+      // -Z is checked before the unstable flags, and those in table order.
+      {{"--fail-fast", "-Z", "x"},
+       {},
+       "the option `Z` is only accepted by unstable builds of "
+       "the runner (TESTRUN_UNSTABLE set)"},
+      {{"--ensure-time", "--fail-fast", "--force-run-in-process"},
+       {},
+       unstable_only("force-run-in-process", "flag")},
+      {{"--ensure-time", "--report-time"}, {}, unstable_only("report-time", "flag")},
+      {{"--format", "json", "--shuffle"}, {}, unstable_only("shuffle", "flag")},
+      {{"--shuffle-seed", "x", "--include-ignored", "--ignored"},
+       {},
+       unstable_only("shuffle-seed", "option")},
+      {{"--test-threads", "0", "--include-ignored", "--ignored"},
+       {},
+       "the options --include-ignored and --ignored are mutually exclusive"},
+      {{"--format", "xml", "--color", "x", "--test-threads", "0"},
+       {},
+       "argument for --test-threads must not be 0"},
+      {{"--format", "xml", "--color", "x"},
+       {},
+       "argument for --color must be auto, always, or never (was x)"},
+  };
+  for (const RejectCase& c : cases) {
+    ParseResult result = parse(c.words, c.env);
+    const auto* error = std::get_if<OptionsError>(&result);
+    ASSERT_NE(error, nullptr) << "accepted: " << joined(c.words);
+    EXPECT_EQ(error->text, c.error) << "words: " << joined(c.words);
+  }
+}
+
+// ---- accepted command lines -------------------------------------------------------------
+
+struct AcceptCase {
+  Words words;
+  Env env;
+  std::function<void(RunnerOptions&)> expect;  // applied to the defaults
+};
+
+TEST(ParseOptions, AcceptsAndSetsFields) {
+  using namespace std::chrono_literals;
+  using O = RunnerOptions;
+  const std::vector<AcceptCase> cases = {
+      {{}, {}, [](O&) {}},
+      {{"--test-threads", "+3"}, {}, [](O& o) { o.test_threads = 3; }},
+      {{"--test-threads=12"}, {}, [](O& o) { o.test_threads = 12; }},
+      {{"--skip", "a", "--skip=b", "--skip", ""},
+       {},
+       [](O& o) {
+         o.skip = {"a", "b", ""};
+       }},
+      {{"--skip", "--exact"}, {}, [](O& o) { o.skip = {"--exact"}; }},
+      {{"native_deliver", "--", "--exact", "-q"},
+       {},
+       [](O& o) {
+         o.filters = {"native_deliver", "--exact", "-q"};
+       }},
+      {{"--", "--"}, {}, [](O& o) { o.filters = {"--"}; }},
+      {{"-", "a", "--list", "b"},
+       {},
+       [](O& o) {
+         o.filters = {"-", "a", "b"};
+         o.list = true;
+       }},
+      {{"\xFF\xFE", "--skip", "\xC0"},
+       {},
+       [](O& o) {
+         o.filters = {"\xFF\xFE"};
+         o.skip = {"\xC0"};
+       }},
+      {{"--exact", "--show-output", "--test"},
+       {},
+       [](O& o) { o.filter_exact = o.show_output = true; }},
+      {{"-q"}, {}, [](O& o) { o.format = OutputFormat::terse; }},
+      {{"--quiet"}, {}, [](O& o) { o.format = OutputFormat::terse; }},
+      {{"--q"}, {}, [](O& o) { o.format = OutputFormat::terse; }},
+      {{"-q", "--format", "pretty"}, {}, [](O&) {}},
+      {{"--format=terse"}, {}, [](O& o) { o.format = OutputFormat::terse; }},
+      {{"--color", "always"}, {}, [](O& o) { o.color = ColorConfig::always; }},
+      {{"--color=never"}, {}, [](O& o) { o.color = ColorConfig::never; }},
+      {{"--color", "auto"}, {}, [](O&) {}},
+      {{"--include-ignored"}, {}, [](O& o) { o.ignored_mode = RunIgnored::include; }},
+      {{"--ignored"}, {}, [](O& o) { o.ignored_mode = RunIgnored::only; }},
+      {{"--bench"},
+       {},
+       [](O& o) {
+         o.run_benchmarks = true;
+         o.run_tests = false;
+       }},
+      {{"--test", "--bench"}, {}, [](O& o) { o.run_benchmarks = true; }},
+      {{"--no-capture"}, {}, [](O& o) { o.no_capture = true; }},
+      {{"--nocapture"}, {}, [](O& o) { o.no_capture = true; }},
+      {{"--nocapture", "--no-capture"}, {}, [](O& o) { o.no_capture = true; }},
+      {{}, {{"TESTRUN_NOCAPTURE", ""}}, [](O& o) { o.no_capture = true; }},
+      {{}, {{"TESTRUN_NOCAPTURE", "1"}}, [](O& o) { o.no_capture = true; }},
+      {{}, {{"TESTRUN_NOCAPTURE", "0"}}, [](O&) {}},
+      {{}, {{"TESTRUN_NOCAPTURE", "00"}}, [](O& o) { o.no_capture = true; }},
+      {{"-Z", "unstable-options", "--format", "json"},
+       UNSTABLE,
+       [](O& o) { o.format = OutputFormat::json; }},
+      {{"-Zunstable-options", "--format=junit"},
+       UNSTABLE,
+       [](O& o) { o.format = OutputFormat::junit; }},
+      // An empty value counts as set.
+      {{"--Z=unstable-options", "--fail-fast"},
+       {{"TESTRUN_UNSTABLE", ""}},
+       [](O& o) { o.fail_fast = true; }},
+      {{"-qZ", "unstable-options", "--force-run-in-process", "--exclude-should-panic"},
+       UNSTABLE,
+       [](O& o) {
+         o.format = OutputFormat::terse;
+         o.force_run_in_process = o.exclude_should_panic = true;
+       }},
+      {{"-Zunstable-options", "--shuffle"}, UNSTABLE, [](O& o) { o.shuffle = true; }},
+      {{"-Zunstable-options", "--shuffle-seed", "+42"},
+       UNSTABLE,
+       [](O& o) { o.shuffle_seed = 42; }},
+      {{"-Zunstable-options", "--shuffle-seed=18446744073709551615"},
+       UNSTABLE,
+       [](O& o) { o.shuffle_seed = UINT64_MAX; }},
+      // The shuffle settings count only with unstable options enabled.
+      {{}, {{"TESTRUN_SHUFFLE", "1"}, {"TESTRUN_SHUFFLE_SEED", "x"}}, [](O&) {}},
+      {{"-Zunstable-options"},
+       {{"TESTRUN_UNSTABLE", "1"}, {"TESTRUN_SHUFFLE", "yes"}, {"TESTRUN_SHUFFLE_SEED", "7"}},
+       [](O& o) {
+         o.shuffle = true;
+         o.shuffle_seed = 7;
+       }},
+      {{"-Zunstable-options"}, {{"TESTRUN_UNSTABLE", "1"}, {"TESTRUN_SHUFFLE", "0"}}, [](O&) {}},
+      // An option wins over its setting, which is then not even read.
+      {{"-Zunstable-options", "--shuffle-seed", "9"},
+       {{"TESTRUN_UNSTABLE", "1"}, {"TESTRUN_SHUFFLE_SEED", "bad"}},
+       [](O& o) { o.shuffle_seed = 9; }},
+      {{"-Zunstable-options", "--report-time"}, UNSTABLE, [](O& o) { o.time_options.emplace(); }},
+      {{"-Zunstable-options", "--ensure-time"},
+       UNSTABLE,
+       [](O& o) { o.time_options.emplace().error_on_excess = true; }},
+      {{"-Zunstable-options", "--report-time"},
+       {{"TESTRUN_UNSTABLE", "1"},
+        {"TESTRUN_TIME_UNIT", "10,20"},
+        {"TESTRUN_TIME_INTEGRATION", "+5,5"},
+        {"TESTRUN_TIME_DOCTEST", "0,18446744073709551615"}},
+       [](O& o) {
+         TimeOptions& t = o.time_options.emplace();
+         t.unit = {10ms, 20ms};
+         t.integration = {5ms, 5ms};
+         t.doctest = {0ms, std::chrono::nanoseconds::max()};
+       }},
+      // Time settings are read only when times are reported.
+      {{}, {{"TESTRUN_TIME_UNIT", "bad"}}, [](O&) {}},
+  };
+  for (const AcceptCase& c : cases) {
+    ParseResult result = parse(c.words, c.env);
+    const auto* options = std::get_if<RunnerOptions>(&result);
+    const auto* error = std::get_if<OptionsError>(&result);
+    ASSERT_NE(options, nullptr) << "words: " << joined(c.words)
+                                << (error ? " error: " + error->text : std::string());
+    RunnerOptions expected;
+    c.expect(expected);
+    EXPECT_EQ(describe(*options), describe(expected)) << "words: " << joined(c.words);
+  }
+}
+
+TEST(ParseOptions, NoWordsAtAllGiveTheDefaults) {
+  ParseResult result = parse_options({}, lookup_in({}));
+  ASSERT_TRUE(std::holds_alternative<RunnerOptions>(result));
+  EXPECT_EQ(describe(std::get<RunnerOptions>(result)), describe(RunnerOptions{}));
+}
+
+TEST(ParseOptions, LogfileWarnsWithoutLineEnd) {
+  testing::internal::CaptureStdout();
+  ParseResult result = parse({"--logfile", "run.log"});
+  std::string printed = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(std::holds_alternative<RunnerOptions>(result));
+  EXPECT_EQ(std::get<RunnerOptions>(result).logfile, "run.log");
+  EXPECT_EQ(printed, "warning: `--logfile` is deprecated");
+}
+
+TEST(ParseOptions, RejectedLogfilePrintsNoWarning) {
+  testing::internal::CaptureStdout();
+  ParseResult result = parse({"--logfile", "run.log", "--color", "x"});
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(std::holds_alternative<OptionsError>(result));
+}
+
+// ---- help ---------------------------------------------------------------------------------
+
+TEST(ParseOptions, HelpPrintsBeforeValueChecksAndUnstableChecks) {
+  const std::vector<Words> cases = {
+      {"--help"},
+      {"-h"},
+      {"--h"},
+      {"-qh"},
+      {"--help", "--format", "xml"},
+      {"--format=json", "--fail-fast", "-Z", "x", "--test-threads=0", "-h"},
+  };
+  for (const Words& words : cases) {
+    testing::internal::CaptureStdout();
+    ParseResult result = parse(words);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::holds_alternative<HelpPrinted>(result)) << joined(words);
+    EXPECT_EQ(printed, help_text("prog")) << joined(words);
+  }
+}
+
+TEST(HelpText, MatchesTheExpectedTextWhole) {
+  EXPECT_EQ(help_text("prog"), runner_test::expected_file("help.txt"));
+}
+
+TEST(HelpText, UsageLineNamesTheProgramAsInvoked) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"./bin/native_corvel", "Usage: ./bin/native_corvel [OPTIONS] [FILTERS...]\n"},
+      {"...", "Usage: ... [OPTIONS] [FILTERS...]\n"},
+      {"run\xFF", "Usage: run\xEF\xBF\xBD [OPTIONS] [FILTERS...]\n"},
+  };
+  for (const auto& [program, usage] : cases) {
+    EXPECT_EQ(help_text(program).substr(0, usage.size()), usage);
+  }
+}
+
+// ---- fatal environment settings -----------------------------------------------------------
+
+struct FatalCase {
+  Words words;
+  Env env;
+  std::string message;
+};
+
+TEST(ParseOptions, MalformedSettingsAreFatal) {
+  const Words report = {"-Zunstable-options", "--report-time"};
+  auto with_unstable = [](Env env) {
+    env["TESTRUN_UNSTABLE"] = "1";
+    return env;
+  };
+  const std::vector<FatalCase> cases = {
+      {report, with_unstable({{"TESTRUN_TIME_UNIT", "10"}}),
+       "Duration variable TESTRUN_TIME_UNIT expected to have 2 numbers separated by comma, but "
+       "got 10"},
+      {report, with_unstable({{"TESTRUN_TIME_UNIT", "a,b"}}),
+       "Duration value in variable TESTRUN_TIME_UNIT is expected to be a number, but got a"},
+      {report, with_unstable({{"TESTRUN_TIME_INTEGRATION", "10, 20"}}),
+       "Duration value in variable TESTRUN_TIME_INTEGRATION is expected to be a number, but got "
+       " 20"},
+      {report, with_unstable({{"TESTRUN_TIME_DOCTEST", "10,20,30"}}),
+       "Duration value in variable TESTRUN_TIME_DOCTEST is expected to be a number, but got "
+       "20,30"},
+      {report, with_unstable({{"TESTRUN_TIME_UNIT", ","}}),
+       "Duration value in variable TESTRUN_TIME_UNIT is expected to be a number, but got "},
+      {{"-Zunstable-options", "--ensure-time"},
+       with_unstable({{"TESTRUN_TIME_UNIT", "30,20"}}),
+       "Test execution warn time should be less or equal to the critical time"},
+      {{"-Zunstable-options"},
+       with_unstable({{"TESTRUN_SHUFFLE_SEED", "-1"}}),
+       "TESTRUN_SHUFFLE_SEED is `-1`, should be a number."},
+  };
+  for (const FatalCase& c : cases) {
+    try {
+      parse(c.words, c.env);
+      ADD_FAILURE() << "not fatal: " << c.message;
+    } catch (const FatalError& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace runner
