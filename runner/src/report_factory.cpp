@@ -1,6 +1,8 @@
 #include "report_factory.h"
 
 #include "engine_internal.h"
+#include "json_report.h"
+#include "junit_report.h"
 #include "platform.h"
 #include "pretty_report.h"
 #include "terse_report.h"
@@ -38,10 +40,11 @@ std::unique_ptr<Report> make_run_report(const RunnerOptions& options) {
       return std::make_unique<TerseReport>(std::move(output), use_color, multithreaded,
                                            options.show_output);
     case OutputFormat::json:
+      return std::make_unique<JsonReport>(options.show_output);
     case OutputFormat::junit:
-      break;
+      return std::make_unique<JunitReport>(options.show_output);
   }
-  throw OutputError("the json and junit formats are not built yet");
+  throw std::logic_error("unknown output format");
 }
 
 std::unique_ptr<Report> make_listing_report(const RunnerOptions& options) {
@@ -53,9 +56,9 @@ std::unique_ptr<Report> make_listing_report(const RunnerOptions& options) {
     case OutputFormat::terse:
       return std::make_unique<TerseReport>(std::move(output), false, false, false);
     case OutputFormat::json:
-      break;
+      return std::make_unique<JsonReport>(false);
   }
-  throw OutputError("the json listing is not built yet");
+  throw std::logic_error("unknown output format");
 }
 
 }  // namespace runner

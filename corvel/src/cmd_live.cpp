@@ -1,0 +1,58 @@
+// The live family, commands an agent runs for its own perch: psyche-download and signoff
+// (commune, which sends, lives with the other sending commands).
+#include <sstream>
+
+#include "commands.h"
+#include "inbox.h"
+#include "listeners.h"
+
+namespace corvel {
+
+int cmd_live_psyche_download(const Invocation& call) {
+  const auto explicit_id = call.identity_at(0);
+  const Store store = open_store(call.ctx);
+  const Identity me =
+      require_self(store, call.ctx, explicit_id, "corvel live psyche-download YOUR_ID");
+  require_ready(store, call.ctx, me);
+  const PerchPaths perch = store.perch(me);
+  const PerchRecord record = store.read_record(me).value_or(PerchRecord{});
+  const auto pending = pending_messages(perch, call.ctx.err);
+  std::ostringstream text;
+  text << "corvel_id: " << me.str() << "\nstate: " << record.state << "\nmode: " << record.mode
+       << "\nsession_id: " << record.session_id << "\nstarted: " << record.started
+       << "\npid: " << record.pid << "\npoll: " << (has_live_listener(perch) ? "running" : "none")
+       << "\nunread: " << pending.size() << "\n";
+  for (const auto& message : pending) {
+    text << "  " << message.name << " from " << message.header.from << " sent "
+         << message.header.sent << (message.header.deferred ? " deferred" : "") << "\n";
+  }
+  if (!call.ctx.out.write(text.str())) throw CommandError(kExitNotDone, "cannot write");
+  return kExitOk;
+}
+
+int cmd_live_signoff(const Invocation& call) {
+  // "live signoff [true|false] [ID]": the first argument is the flag when it spells one.
+  bool stop_perch = true;
+  std::size_t id_index = 0;
+  if (!call.args.empty() && (call.args[0] == "true" || call.args[0] == "false")) {
+    stop_perch = call.args[0] == "true";
+    id_index = 1;
+  } else if (call.args.size() == 2) {
+    throw UsageError("the first argument of signoff must be true or false");
+  }
+  const auto explicit_id = call.identity_at(id_index);
+  const Store store = open_store(call.ctx);
+  const Identity me =
+      require_self(store, call.ctx, explicit_id, "corvel live signoff true YOUR_ID");
+  require_ready(store, call.ctx, me);
+  if (stop_perch) {
+    store.stop(me);
+    call.ctx.err << "STOPPED:" << me.str() << "\n";
+  } else {
+    end_listeners(store.perch(me));
+  }
+  call.ctx.err << "SIGNED_OFF:" << me.str() << "\n";
+  return kExitOk;
+}
+
+}  // namespace corvel

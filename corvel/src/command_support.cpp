@@ -1,0 +1,70 @@
+#include "commands.h"
+
+#include "data_dir.h"
+#include "inbox.h"
+#include "listeners.h"
+#include "resolve.h"
+#include "text.h"
+
+namespace corvel {
+
+std::optional<Identity> Invocation::identity_at(std::size_t index) const {
+  if (index >= args.size()) return std::nullopt;
+  return require_identity(args[index]);
+}
+
+Identity require_identity(std::string_view text) {
+  if (auto id = Identity::parse(text)) return *id;
+  throw CommandError(kExitBadInput, "invalid identity " + display_quoted(text) + ": " +
+                                        identity_problem(text) +
+                                        " (use 1 to 64 letters, digits, '.', '_' or '-')");
+}
+
+Store open_store(const Context& ctx) {
+  const auto dir = find_data_dir(ctx.env);
+  if (!dir) {
+    throw CommandError(kExitBadInput,
+                       "cannot find the data directory: none of KRY_HOME, HOME and USERPROFILE "
+                       "is set");
+  }
+  return Store(*dir);
+}
+
+Identity require_self(const Store& store, const Context& ctx, const std::optional<Identity>& id,
+                      std::string_view example) {
+  const SelfResolution resolution = resolve_self(store, ctx.env, id);
+  if (!resolution.id) throw CommandError(kExitNotDone, resolution_error(resolution, example));
+  return *resolution.id;
+}
+
+void require_ready(const Store& store, const Context& ctx, const Identity& id) {
+  if (store.is_ready(id)) return;
+  ctx.err << "NO_PERCH:" << id.str() << "\n";
+  throw CommandError(kExitNotDone, "no perch " + display_quoted(id.str()) +
+                                       " is set up (set it up with: corvel setup " + id.str() +
+                                       ")");
+}
+
+std::string read_body(const Context& ctx) {
+  auto body = ctx.in.read_all(kMaxBodyBytes);
+  if (!body) throw CommandError(kExitBadInput, "the message is longer than 16 MiB");
+  if (body->empty()) {
+    throw CommandError(kExitBadInput, "the message is empty: write it to standard input");
+  }
+  return std::move(*body);
+}
+
+bool send_message(const Store& store, const Identity& target, const Identity& from,
+                  std::string_view body, bool deferred, const std::string& re) {
+  MessageHeader header;
+  header.id = random_hex_id();
+  header.from = from.str();
+  header.deferred = deferred;
+  header.sent = utc_timestamp();
+  header.re = re;
+  if (commit_message(store, target, header, body) != CommitOutcome::committed) return false;
+  if (!deferred) wake_listeners(store.perch(target));
+  return true;
+}
+
+}  // namespace corvel

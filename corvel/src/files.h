@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvel {
+
+// Prefix of temporary files; directory scans skip names that start with it.
+inline constexpr std::string_view kTempPrefix = ".tmp-";
+
+// Replaces the file at path with bytes in one atomic step: readers see the old content or the
+// new one, never a mixture. Throws std::system_error or std::filesystem::filesystem_error.
+void write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// At most limit bytes from the start of the file at path; nothing when it cannot be opened.
+std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t limit);
+
+// True when path names an existing regular file (errors count as false).
+bool has_file(const std::filesystem::path& path);
+
+// True when path names an existing directory (errors count as false).
+bool has_directory(const std::filesystem::path& path);
+
+}  // namespace corvel

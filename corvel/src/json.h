@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace corvel {
+
+// A parsed JSON value. Numbers keep their text, so nothing is lost to rounding.
+struct JsonValue {
+  enum class Kind { null, boolean, number, string, array, object };
+
+  Kind kind = Kind::null;
+  bool boolean = false;
+  std::string text;  // the decoded string, or the number as written
+  std::vector<JsonValue> items;
+  std::vector<std::pair<std::string, JsonValue>> members;  // in document order
+
+  // The first member called name of an object; nothing for other kinds or a missing member.
+  const JsonValue* member(std::string_view name) const;
+
+  // The member called name when it is a string.
+  std::optional<std::string> string_member(std::string_view name) const;
+};
+
+// Parses a complete JSON document (surrounding whitespace allowed). Nothing when the text is not
+// well-formed JSON or nests deeper than 64 levels.
+std::optional<JsonValue> parse_json(std::string_view text);
+
+// text as a JSON string literal, quotes included.
+std::string json_quote(std::string_view text);
+
+}  // namespace corvel

@@ -1,0 +1,98 @@
+#include "listeners.h"
+
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "files.h"
+#include "platform/wake.h"
+
+namespace corvel {
+namespace {
+
+constexpr std::string_view kPrefix = "poll-";
+
+template <typename Number>
+bool parse_number(std::string_view text, Number& value) {
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  return !text.empty() && result.ec == std::errc{} && result.ptr == end;
+}
+
+// Registration names are "poll-PID-PORT", so that a sender learns every port from one listing.
+std::optional<ListenerEntry> parse_entry(const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  if (!name.starts_with(kPrefix)) return std::nullopt;
+  const std::string_view rest = std::string_view(name).substr(kPrefix.size());
+  const std::size_t dash = rest.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  ListenerEntry entry;
+  entry.file = file;
+  if (!parse_number(rest.substr(0, dash), entry.pid) ||
+      !parse_number(rest.substr(dash + 1), entry.port) || entry.port == 0) {
+    return std::nullopt;
+  }
+  return entry;
+}
+
+// Ports of polls that have ended are skipped: another program may listen there by now.
+void wake(const std::vector<ListenerEntry>& entries) {
+  std::vector<std::uint16_t> ports;
+  for (const auto& entry : entries) {
+    if (platform::process_alive(entry.pid)) ports.push_back(entry.port);
+  }
+  platform::send_wakes(ports);
+}
+
+}  // namespace
+
+std::vector<ListenerEntry> list_listeners(const PerchPaths& perch) {
+  std::vector<ListenerEntry> entries;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(perch.listeners, error), end; !error && it != end;
+       it.increment(error)) {
+    if (auto entry = parse_entry(it->path())) entries.push_back(std::move(*entry));
+  }
+  return entries;
+}
+
+std::filesystem::path register_listener(const PerchPaths& perch, std::uint16_t port) {
+  std::filesystem::create_directories(perch.listeners);
+  const auto file =
+      perch.listeners /
+      (std::string(kPrefix) + std::to_string(platform::current_pid()) + "-" + std::to_string(port));
+  write_file_atomic(file, "");
+  return file;
+}
+
+void wake_listeners(const PerchPaths& perch) {
+  wake(list_listeners(perch));
+}
+
+int end_listeners(const PerchPaths& perch) {
+  const auto entries = list_listeners(perch);
+  for (const auto& entry : entries) {
+    std::error_code ignored;
+    std::filesystem::remove(entry.file, ignored);
+  }
+  wake(entries);
+  return static_cast<int>(entries.size());
+}
+
+bool has_live_listener(const PerchPaths& perch) {
+  for (const auto& entry : list_listeners(perch)) {
+    if (platform::process_alive(entry.pid)) return true;
+  }
+  return false;
+}
+
+void remove_dead_listeners(const PerchPaths& perch) {
+  for (const auto& entry : list_listeners(perch)) {
+    if (platform::process_alive(entry.pid)) continue;
+    std::error_code ignored;
+    std::filesystem::remove(entry.file, ignored);
+  }
+}
+
+}  // namespace corvel

@@ -1,0 +1,70 @@
+#include "platform/console.h"
+
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <system_error>
+
+namespace corvel::platform {
+namespace {
+
+volatile std::sig_atomic_t termination_flag = 0;
+
+extern "C" void on_termination_request(int) {
+  termination_flag = 1;
+}
+
+}  // namespace
+
+void prepare_console() {
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool stdin_is_terminal() {
+  return ::isatty(STDIN_FILENO) == 1;
+}
+
+std::optional<std::string> read_stdin(std::size_t limit) {
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EBADF) return content;
+      throw std::system_error(errno, std::generic_category(), "cannot read standard input");
+    }
+    if (n == 0) return content;
+    if (content.size() + static_cast<std::size_t>(n) > limit) return std::nullopt;
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+bool write_stdout(std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void watch_termination_requests() {
+  struct sigaction action {};
+  action.sa_handler = on_termination_request;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a waiting poll() must return and look at the flag
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
+bool termination_requested() {
+  return termination_flag != 0;
+}
+
+}  // namespace corvel::platform

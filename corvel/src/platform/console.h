@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvel::platform {
+
+// Puts the standard streams into byte-exact mode and makes a vanished reader of standard output
+// an ordinary write error instead of the end of the process.
+void prepare_console();
+
+// True when standard input is an interactive terminal.
+bool stdin_is_terminal();
+
+// Reads standard input to its end, byte for byte. Nothing when it holds more than limit bytes.
+// A closed or missing standard input reads as empty. Throws std::system_error on read errors.
+std::optional<std::string> read_stdin(std::size_t limit);
+
+// Writes all bytes to standard output without buffering; false when they could not all be
+// written.
+bool write_stdout(std::string_view bytes);
+
+// From now on, a request to terminate (interrupt, hang-up, termination signal) only sets a flag
+// and interrupts a waiting call, so the process can finish what it is doing and end cleanly.
+void watch_termination_requests();
+
+// True once a termination request arrived after watch_termination_requests().
+bool termination_requested();
+
+}  // namespace corvel::platform

@@ -1,0 +1,192 @@
+// Each command line against a fresh home: exit status, status tokens and what must not appear.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "perch_record.h"
+#include "support/cli_harness.h"
+#include "support/temp_dir.h"
+
+namespace corvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Perch {
+  std::string id;
+  std::string session;
+  std::string state = "listener";
+};
+
+struct Case {
+  std::string name;
+  std::vector<Perch> perches;
+  std::vector<std::string> args;
+  std::optional<std::string> input;
+  int status;
+  std::vector<std::string> required;  // on standard error
+  std::vector<std::string> forbidden;
+  std::optional<std::string> session;  // CORVEL_SESSION_ID
+};
+
+void add_perch(const fs::path& home, const Perch& perch) {
+  const fs::path dir = home / ".kry" / "corvelery" / perch.id;
+  fs::create_directories(dir / "inbox");
+  std::ofstream(dir / "ready").flush();
+  PerchRecord record;
+  record.corvel_id = perch.id;
+  record.pid = 999999;
+  record.started = "2026-01-01T00:00:00Z";
+  record.session_id = perch.session;
+  record.state = perch.state;
+  std::ofstream(dir / "info.json", std::ios::binary) << record_to_json(record);
+}
+
+Case make(std::string name, std::vector<Perch> perches, std::vector<std::string> args,
+          std::optional<std::string> input, int status, std::vector<std::string> required,
+          std::vector<std::string> forbidden = {"Usage:", "usage:"},
+          std::optional<std::string> session = std::nullopt) {
+  return Case{std::move(name), std::move(perches),  std::move(args),      std::move(input),
+              status,          std::move(required), std::move(forbidden), std::move(session)};
+}
+
+const std::string kResolve = "Could not determine your perch";
+const std::vector<std::string> kNone = {};
+
+std::vector<Case> cases() {
+  return {
+      // The caller's own perch cannot be found.
+      make("deliver_without_from", {{"targetid", ""}}, {"deliver", "targetid"}, "test message\n", 1,
+           {kResolve, "corvel send"}),
+      make("reply_without_my_id", {}, {"reply", "sometarget"}, "reply body\n", 1, {kResolve}),
+      make("send_without_from", {}, {"send", "sometarget"}, "send body\n", 1, {kResolve}),
+      make("reboot_without_id", {}, {"reboot"}, std::nullopt, 1, {kResolve}),
+      make("psyche_download_without_id", {}, {"live", "psyche-download"}, std::nullopt, 1,
+           {kResolve}),
+      make("signoff_true_without_id", {}, {"live", "signoff", "true"}, std::nullopt, 1, {kResolve}),
+      make("commune_names_a_missing_perch", {}, {"live", "commune", "hello"}, "world", 1,
+           {"NO_PERCH:hello"}),
+      make("commune_with_explicit_id", {{"communer", ""}}, {"live", "commune", "communer"},
+           "my commune message", 0, {"COMMUNED:0"}),
+      make("session_without_perch", {{"a", "other"}}, {"send", "a"}, "x", 1,
+           {kResolve, "no perch belongs to session 'mine'"}, {"Usage:"}, "mine"),
+      make("session_with_two_perches", {{"a", "mine"}, {"b", "mine"}}, {"send", "a"}, "x", 1,
+           {kResolve, "several perches", "a, b"}, {"Usage:"}, "mine"),
+      make("workers_are_never_resolved", {{"w", "mine", "working"}}, {"reboot"}, std::nullopt, 1,
+           {kResolve}, {"Usage:"}, "mine"),
+      make("session_resolves_the_listener", {{"a", "mine"}, {"a-w1", "mine", "working"}, {"t", ""}},
+           {"send", "t"}, "x", 0, {"SENT:t"}, {"Usage:"}, "mine"),
+      // Requests that cannot be carried out.
+      make("deliver_to_missing_perch", {}, {"deliver", "nosuchid", "fromid"}, "msg\n", 1,
+           {"NO_PERCH:nosuchid"}),
+      make("reply_without_messages", {{"me", ""}, {"you", ""}}, {"reply", "you", "me"}, "x", 1,
+           {"NO_MESSAGES:you"}),
+      make("reboot_missing_perch", {}, {"reboot", "ghost"}, std::nullopt, 1, {"NO_PERCH:ghost"}),
+      make("poll_missing_perch", {}, {"poll", "ghost", "--once"}, std::nullopt, 1,
+           {"NO_PERCH:ghost"}),
+      // Requests that succeed on an empty home.
+      make("list_empty", {}, {"list"}, std::nullopt, 0, {"No corvels."}),
+      make("stop_unknown", {}, {"stop", "nosuchid"}, std::nullopt, 0, {"STOPPED:nosuchid"}),
+      make("stop_all", {}, {"stop", "--all"}, std::nullopt, 0, {"STOPPED:all"}),
+      make("session_resume_empty", {}, {"session-resume"}, std::nullopt, 0, kNone),
+      make("cleanup_session_empty", {}, {"cleanup-session"}, std::nullopt, 0, kNone),
+      make("setup", {}, {"setup", "testid"}, std::nullopt, 0, {"READY:testid"}),
+      // Bad input.
+      make("empty_message", {{"t", ""}}, {"send", "t", "me"}, "", 2, {"the message is empty"}),
+      make("hook_input_not_json", {}, {"session-resume"}, "not json", 2, {"not a JSON object"}),
+      make("invalid_target", {}, {"deliver", "../etc", "me"}, "x", 2,
+           {"invalid identity '../etc'"}),
+      make("invalid_sender", {{"t", ""}}, {"send", "t", ".me"}, "x", 2, {"invalid identity"}),
+      make("invalid_setup_id", {}, {"setup", "a/b"}, std::nullopt, 2, {"invalid identity"}),
+      make("empty_identity", {}, {"stop", ""}, std::nullopt, 2, {"invalid identity"}),
+      make("control_chars_are_escaped", {}, {"setup", "a\x1b[2J"}, std::nullopt, 2,
+           {"'a\\x1b[2J'"}),
+      make("invalid_signoff_id", {}, {"live", "signoff", "false", "nul"}, std::nullopt, 2,
+           {"invalid identity"}),
+  };
+}
+
+std::vector<Case> usage_cases() {
+  const std::vector<std::vector<std::string>> lines = {
+      {},
+      {"fly"},
+      {"live"},
+      {"live", "dance"},
+      {"setup"},
+      {"setup", "a", "b"},
+      {"send", "a", "--bogus"},
+      {"poll", "a", "--deferred"},
+      {"stop"},
+      {"stop", "a", "--all"},
+      {"list", "extra"},
+      {"deliver", "a", "b", "c"},
+      {"live", "signoff", "maybe", "x"},
+      {"live", "commune", "a", "b"},
+      {"setup", "-x"},
+  };
+  std::vector<Case> result;
+  for (const auto& args : lines) {
+    result.push_back(make("usage", {}, args, std::nullopt, 2, {"Usage: corvel"}, kNone));
+  }
+  return result;
+}
+
+void check(const Case& c) {
+  SCOPED_TRACE(c.name);
+  testing::TempDir home;
+  for (const auto& perch : c.perches) add_perch(home.path(), perch);
+  auto env = testing::home_env(home.path());
+  if (c.session) env["CORVEL_SESSION_ID"] = *c.session;
+  const auto outcome = testing::run_in_process(c.args, env, c.input);
+  EXPECT_EQ(outcome.status, c.status) << outcome.err;
+  for (const auto& token : c.required) {
+    EXPECT_NE(outcome.err.find(token), std::string::npos) << token << " missing in " << outcome.err;
+  }
+  for (const auto& token : c.forbidden) {
+    EXPECT_EQ(outcome.err.find(token), std::string::npos) << token << " found in " << outcome.err;
+  }
+  if (c.status == 2 && c.perches.empty()) {
+    EXPECT_FALSE(fs::exists(home.path() / ".kry")) << "nothing may be written on bad input";
+  }
+}
+
+TEST(CommandsTest, EachCommandLineEndsAsExpected) {
+  for (const auto& c : cases()) check(c);
+}
+
+TEST(CommandsTest, BadCommandLinesShowTheUsage) {
+  for (const auto& c : usage_cases()) check(c);
+}
+
+TEST(CommandsTest, ListPrintsItsNoticeOnlyOnStandardError) {
+  testing::TempDir home;
+  const auto outcome = testing::run_in_process({"list"}, testing::home_env(home.path()));
+  EXPECT_EQ(outcome.out, "");
+}
+
+TEST(CommandsTest, WithoutAnyHomeNothingIsWritten) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"setup", "a"}, {"list"}, {"poll", "a", "--setup", "--once"}};
+  for (const auto& args : lines) {
+    const auto outcome = testing::run_in_process(args, {{"HOME", ""}});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("cannot find the data directory"), std::string::npos);
+  }
+}
+
+TEST(CommandsTest, HelpDescribesEveryCommand) {
+  const std::vector<std::vector<std::string>> lines = {{"--help"}, {"help"}, {"send", "-h"}};
+  for (const auto& args : lines) {
+    const auto outcome = testing::run_in_process(args, {});
+    EXPECT_EQ(outcome.status, 0);
+    for (const char* command :
+         {"setup", "list", "stop", "deliver", "send", "reply", "poll", "session-resume",
+          "cleanup-session", "reboot", "live commune", "live psyche-download", "live signoff"}) {
+      EXPECT_NE(outcome.out.find(command), std::string::npos) << command;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvel

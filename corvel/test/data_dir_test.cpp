@@ -1,0 +1,34 @@
+#include "data_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace corvel {
+namespace {
+
+TEST(DataDirTest, FollowsKryHomeThenHomeThenUserProfile) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::optional<std::filesystem::path> expected;
+  };
+  const Case cases[] = {
+      {{{"KRY_HOME", "/k"}, {"HOME", "/h"}, {"USERPROFILE", "/u"}}, "/k/corvelery"},
+      {{{"HOME", "/h"}, {"USERPROFILE", "/u"}}, "/h/.kry/corvelery"},
+      {{{"USERPROFILE", "/u"}}, "/u/.kry/corvelery"},
+      {{{"KRY_HOME", ""}, {"HOME", ""}, {"USERPROFILE", "/u"}}, "/u/.kry/corvelery"},
+      {{{"KRY_HOME", ""}, {"HOME", ""}}, std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const EnvLookup env = [&c](std::string_view name) -> std::optional<std::string> {
+      const auto it = c.env.find(std::string(name));
+      if (it == c.env.end()) return std::nullopt;
+      return it->second;
+    };
+    EXPECT_EQ(find_data_dir(env), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace corvel

@@ -1,0 +1,222 @@
+// The built executable: a waiting poll is woken by senders, ends when its perch is stopped or
+// removed, and hands every message out exactly once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace corvel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::BackgroundCorvel;
+using testing::run_corvel;
+
+// Generous bounds against hanging; the tests never judge speed.
+constexpr auto kGuard = 60s;
+
+bool contains(const std::string& text, const std::string& token) {
+  return text.find(token) != std::string::npos;
+}
+
+class PollProcessTest : public ::testing::Test {
+ protected:
+  testing::ChildResult corvel(const std::vector<std::string>& args, const std::string& input = "") {
+    return run_corvel(args, env, input);
+  }
+
+  // A poll that has registered its wake-up port, so that a send now must wake it.
+  std::unique_ptr<BackgroundCorvel> waiting_poll(const std::string& id,
+                                                 std::vector<std::string> flags = {}) {
+    std::vector<std::string> args{"poll", id};
+    args.insert(args.end(), flags.begin(), flags.end());
+    const auto before = listener_count(id);
+    auto poll = std::make_unique<BackgroundCorvel>(args, env);
+    const auto deadline = std::chrono::steady_clock::now() + kGuard;
+    while (listener_count(id) == before && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(10ms);
+    }
+    return poll;
+  }
+
+  std::size_t listener_count(const std::string& id) const {
+    std::error_code error;
+    std::size_t count = 0;
+    for (fs::directory_iterator it(home.path() / ".kry/corvelery" / id / "listeners", error), end;
+         !error && it != end; it.increment(error)) {
+      count += it->path().filename().string().starts_with("poll-") ? 1 : 0;
+    }
+    return count;
+  }
+
+  testing::TempDir home;
+  testing::EnvChanges env = testing::child_env(home.path());
+};
+
+TEST_F(PollProcessTest, ASendWakesAWaitingPoll) {
+  corvel({"setup", "p2ptest"});
+  auto poll = waiting_poll("p2ptest", {"--once"});
+  const auto sent = corvel({"deliver", "p2ptest", "sender"}, "hello via tcp\n");
+  EXPECT_EQ(sent.exit_code, 0);
+  EXPECT_TRUE(contains(sent.err, "SENT:p2ptest"));
+  const auto result = poll->finish(kGuard);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "__REPLY_TO__:sender\nhello via tcp\n");
+}
+
+TEST_F(PollProcessTest, DeferredMessagesWaitForTheNextOrdinaryOne) {
+  auto poll = std::make_unique<BackgroundCorvel>(
+      std::vector<std::string>{"poll", "parent", "--setup", "--once"}, env);
+  ASSERT_TRUE(poll->wait_for_stderr("READY:parent", kGuard));
+  EXPECT_EQ(corvel({"send", "parent", "notifier", "--deferred"}, "DEFERRED_NOTICE\n").exit_code, 0);
+  EXPECT_EQ(corvel({"send", "parent", "notifier"}, "REAL_MESSAGE\n").exit_code, 0);
+  const auto result = poll->finish(kGuard);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out,
+            "__REPLY_TO__:notifier\nDEFERRED_NOTICE\n__REPLY_TO__:notifier\nREAL_MESSAGE\n");
+}
+
+TEST_F(PollProcessTest, StoppingThePerchEndsItsPollAndKeepsMessages) {
+  corvel({"setup", "bird"});
+  auto poll = waiting_poll("bird");
+  corvel({"send", "bird", "x", "--deferred"}, "unread\n");
+  const auto stop = corvel({"stop", "bird"});
+  EXPECT_TRUE(contains(stop.err, "STOPPED:bird"));
+  const auto result = poll->finish(kGuard);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(contains(result.err, "STOPPED:bird"));
+  corvel({"setup", "bird"});
+  EXPECT_EQ(corvel({"send", "bird", "y"}, "new\n").exit_code, 0);
+  EXPECT_EQ(corvel({"poll", "bird", "--once"}).out,
+            "__REPLY_TO__:x\nunread\n__REPLY_TO__:y\nnew\n");
+}
+
+TEST_F(PollProcessTest, APollWhoseHomeDisappearsEndsByItself) {
+  corvel({"setup", "bird"});
+  auto poll = waiting_poll("bird");
+  fs::remove_all(home.path() / ".kry");
+  const auto result = poll->finish(kGuard);
+  EXPECT_NE(result.exit_code, -1) << "the poll had to be killed";
+}
+
+TEST_F(PollProcessTest, ATerminationRequestEndsThePollCleanly) {
+  corvel({"setup", "bird"});
+  auto poll = waiting_poll("bird");
+  poll->request_termination();
+  const auto result = poll->finish(kGuard);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(listener_count("bird"), 0u);
+}
+
+TEST_F(PollProcessTest, AKilledPollsClaimIsHandedOutByTheNextPoll) {
+  corvel({"setup", "bird"});
+  corvel({"send", "bird", "x"}, "survivor\n");
+  const fs::path perch = home.path() / ".kry/corvelery/bird";
+  fs::create_directories(perch / "claimed");
+  for (const auto& entry : fs::directory_iterator(perch / "inbox")) {
+    fs::rename(entry.path(), perch / "claimed" /
+                                 (entry.path().filename().string() + "." +
+                                  std::to_string(testing::ended_process_id())));
+  }
+  EXPECT_EQ(corvel({"poll", "bird", "--once"}).out, "__REPLY_TO__:x\nsurvivor\n");
+}
+
+// Splits poll output into (sender, body) pairs; bodies are single lines here.
+std::vector<std::pair<std::string, std::string>> deliveries(const std::string& out) {
+  std::vector<std::pair<std::string, std::string>> result;
+  std::size_t pos = 0;
+  const std::string marker = "__REPLY_TO__:";
+  while (pos < out.size()) {
+    const std::size_t line_end = out.find('\n', pos);
+    const std::size_t body_end = out.find('\n', line_end + 1);
+    if (line_end == std::string::npos || body_end == std::string::npos) break;
+    result.emplace_back(out.substr(pos + marker.size(), line_end - pos - marker.size()),
+                        out.substr(line_end + 1, body_end - line_end - 1));
+    pos = body_end + 1;
+  }
+  return result;
+}
+
+std::size_t count_lines(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Several senders at once, each sending its messages one after the other.
+void run_senders(const testing::EnvChanges& env, int senders, int messages) {
+  std::vector<std::thread> threads;
+  for (int s = 0; s < senders; ++s) {
+    threads.emplace_back([&env, s, messages] {
+      const std::string from = std::string("s").append(std::to_string(s));
+      for (int m = 0; m < messages; ++m) {
+        std::string body = from;
+        body.append("-").append(std::to_string(m)).append("\n");
+        run_corvel({"send", "bird", from}, env, body);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+}
+
+void expect_each_once_in_order(const std::vector<std::string>& outputs, int senders, int messages) {
+  std::map<std::string, std::vector<int>> seen;
+  for (const auto& out : outputs) {
+    std::map<std::string, int> last;
+    for (const auto& [from, body] : deliveries(out)) {
+      const int number = std::stoi(body.substr(body.find('-') + 1));
+      EXPECT_EQ(body.substr(0, body.find('-')), from);
+      if (last.count(from) != 0) {
+        EXPECT_LT(last[from], number) << "out of order from " << from;
+      }
+      last[from] = number;
+      seen[from].push_back(number);
+    }
+  }
+  ASSERT_EQ(seen.size(), static_cast<std::size_t>(senders));
+  for (auto& [from, numbers] : seen) {
+    std::sort(numbers.begin(), numbers.end());
+    std::vector<int> expected(static_cast<std::size_t>(messages));
+    for (int m = 0; m < messages; ++m) expected[static_cast<std::size_t>(m)] = m;
+    EXPECT_EQ(numbers, expected) << "lost or repeated messages from " << from;
+  }
+}
+
+TEST_F(PollProcessTest, ConcurrentSendersReachOnePollExactlyOnceInOrder) {
+  constexpr int kSenders = 4;
+  constexpr int kMessages = 15;
+  corvel({"setup", "bird"});
+  auto poll = waiting_poll("bird");
+  run_senders(env, kSenders, kMessages);
+  poll->read_until([](const std::string& out) { return count_lines(out) >= 2 * 60; }, kGuard);
+  corvel({"stop", "bird"});
+  const auto result = poll->finish(kGuard);
+  expect_each_once_in_order({result.out}, kSenders, kMessages);
+}
+
+TEST_F(PollProcessTest, TwoPollsNeverHandOutTheSameMessage) {
+  constexpr int kSenders = 3;
+  constexpr int kMessages = 15;
+  corvel({"setup", "bird"});
+  auto first = waiting_poll("bird");
+  auto second = waiting_poll("bird");
+  run_senders(env, kSenders, kMessages);
+  // Every message has been handed out once the inbox is empty and nothing is claimed.
+  const fs::path perch = home.path() / ".kry/corvelery/bird";
+  const auto deadline = std::chrono::steady_clock::now() + kGuard;
+  while ((!fs::is_empty(perch / "inbox") || !fs::is_empty(perch / "claimed")) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  corvel({"stop", "bird"});
+  const auto one = first->finish(kGuard);
+  const auto two = second->finish(kGuard);
+  expect_each_once_in_order({one.out, two.out}, kSenders, kMessages);
+}
+
+}  // namespace
+}  // namespace corvel

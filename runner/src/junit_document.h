@@ -1,0 +1,43 @@
+// The pieces of the JUnit XML document: escaping, CDATA bodies, test case elements.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "runner/runner.h"
+
+namespace runner {
+
+// One finished test as the JUnit report keeps it until the document is written.
+struct JunitResult {
+  TestEntry entry;
+  TestOutcome outcome;
+  std::chrono::nanoseconds duration{};  // zero when the test was not timed
+  std::string captured;
+};
+
+// `text` as an attribute value: "&", "<", ">", the quotation mark and line feeds escaped.
+std::string xml_attribute_escape(std::string_view text);
+
+// Captured output as CDATA on one line: each line feed becomes "&#xA;" between two sections,
+// and "]]>" and "<?" are split across sections.
+std::string to_cdata(std::string_view captured);
+
+// The classname and name of a test case, chosen by the entry's test kind.
+std::pair<std::string, std::string> class_and_name(const TestEntry& entry);
+
+// The <testcase> element of one result; empty for an ignored test.
+std::string junit_testcase(const JunitResult& result, bool show_output);
+
+// Everything after the XML declaration, ending in the document's only line feed.
+std::string junit_document_body(const std::vector<JunitResult>& results, const RunState& state,
+                                bool show_output);
+
+// The word that stands for the top-level module as the classname of a unit test whose name
+// has no "::".
+inline constexpr const char* UNIT_ROOT_CLASSNAME = "root";
+
+}  // namespace runner

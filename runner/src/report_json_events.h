@@ -1,0 +1,34 @@
+// The lines of the JSON event stream, each a complete line ending in "\n".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runner/runner.h"
+
+namespace runner {
+
+// `text` as the inside of a JSON string: quotation mark, backslash and control bytes escaped;
+// every other byte, UTF-8 sequences included, passes unchanged.
+std::string json_escape(std::string_view text);
+
+// { "type": "suite", "event": "started", "test_count": N[, "shuffle_seed": S] }
+std::string json_suite_started(std::size_t count, std::optional<std::uint64_t> shuffle_seed);
+// { "type": "test", "event": "started" | "timeout", "name": "…" }
+std::string json_test_started(const TestEntry& entry);
+std::string json_test_timeout(const TestEntry& entry);
+// The test event of a finished test, or the bench event of a Benchmarked one.
+std::string json_result(const CompletedTest& test, bool show_output);
+// { "type": "suite", "event": "ok" | "failed", counters[, "exec_time": T] }
+std::string json_suite_finished(const RunState& state);
+
+// The listing: discovery, one line per entry ("test" or "benchmark"), completed.
+std::string json_discovery();
+std::string json_discovered(const TestEntry& entry, std::string_view kind);
+std::string json_discovery_completed(std::size_t tests, std::size_t benchmarks,
+                                     std::size_t ignored);
+
+}  // namespace runner

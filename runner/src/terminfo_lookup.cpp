@@ -1,0 +1,123 @@
+#include "terminfo_lookup.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace runner {
+namespace {
+
+constexpr const char* DEFAULT_TERMINFO_DIR = "/usr/share/terminfo";
+
+std::vector<std::string> split_dirs(const std::string& list) {
+  std::vector<std::string> dirs;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t colon = list.find(':', start);
+    std::string entry = list.substr(start, colon == std::string::npos ? colon : colon - start);
+    dirs.push_back(entry.empty() ? DEFAULT_TERMINFO_DIR : entry);
+    if (colon == std::string::npos) return dirs;
+    start = colon + 1;
+  }
+}
+
+// The first character of a UTF-8 name, as its bytes and as its code point.
+std::pair<std::string, unsigned long> first_character(const std::string& name) {
+  auto lead = static_cast<unsigned char>(name[0]);
+  std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (length > name.size()) length = 1;
+  unsigned long code = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i)
+    code = (code << 6) | (static_cast<unsigned char>(name[i]) & 0x3F);
+  return {name.substr(0, length), code};
+}
+
+std::string lowercase_hex(unsigned long code) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  do {
+    text.insert(text.begin(), digits[code & 0xF]);
+    code >>= 4;
+  } while (code != 0);
+  if (text.size() < 2) text.insert(text.begin(), '0');
+  return text;
+}
+
+bool is_file(const std::filesystem::path& path) {
+  std::error_code error;
+  auto status = std::filesystem::status(path, error);
+  return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+bool is_directory(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::is_directory(path, error);
+}
+
+bool safe_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+std::vector<std::string> terminfo_search_dirs(const TerminalEnvironment& env) {
+  std::vector<std::string> dirs;
+  if (env.terminfo) dirs.push_back(*env.terminfo);
+  if (env.terminfo_dirs) {
+    for (std::string& dir : split_dirs(*env.terminfo_dirs)) dirs.push_back(std::move(dir));
+    return dirs;
+  }
+  if (env.home) dirs.push_back((std::filesystem::path(*env.home) / ".terminfo").string());
+  for (const char* dir :
+       {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/boot/system/data/terminfo"})
+    dirs.emplace_back(dir);
+  return dirs;
+}
+
+std::optional<std::string> find_terminfo_file(const std::vector<std::string>& dirs,
+                                              const std::string& name) {
+  if (!safe_name(name)) return std::nullopt;
+  auto [first, code] = first_character(name);
+  for (const std::string& dir : dirs) {
+    if (!is_directory(dir)) continue;
+    for (const std::string& sub : {first, lowercase_hex(code)}) {
+      std::filesystem::path path = std::filesystem::path(dir) / sub / name;
+      if (is_file(path)) return path.string();
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<TermInfo> read_terminfo_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  // One byte beyond the limit tells an oversized file from one exactly at it.
+  std::string bytes(TERMINFO_MAX_FILE_SIZE + 1, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad()) return std::nullopt;
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return parse_terminfo(bytes);
+}
+
+TermInfo mintty_description() {
+  TermInfo info;
+  info.names = {"mintty"};
+  info.numbers.assign(TERMINFO_COLORS + 1, -1);
+  info.numbers[TERMINFO_COLORS] = 8;
+  info.strings.resize(TERMINFO_SETAB + 1);
+  info.strings[TERMINFO_SGR0] = "\x1b[0m";
+  info.strings[TERMINFO_BOLD] = "\x1b[1m";
+  info.strings[TERMINFO_SETAF] = "\x1b[3%p1%dm";
+  info.strings[TERMINFO_SETAB] = "\x1b[4%p1%dm";
+  return info;
+}
+
+std::optional<TermInfo> terminal_description(const TerminalEnvironment& env) {
+  if (!env.term) return std::nullopt;
+  if (std::optional<std::string> path = find_terminfo_file(terminfo_search_dirs(env), *env.term))
+    if (std::optional<TermInfo> info = read_terminfo_file(*path)) return info;
+  if (env.msyscon == "mintty.exe") return mintty_description();
+  return std::nullopt;
+}
+
+}  // namespace runner

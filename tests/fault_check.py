@@ -1,0 +1,326 @@
+#!/usr/bin/env python3
+"""Checks the native_corvel suite against faults of known shape.
+
+Each case runs one test of a build of the suite whose tool is the fault injector (or a tool
+that does not exist), with one fault chosen through CORVEL_FAULT, and compares the test's
+outcome and its exact failure message. Every run, passing or failing, must leave nothing
+behind: the suite runs with TMPDIR pointed at a fresh directory that must be empty
+afterwards, and no process started with that directory in its environment may outlive the
+run by more than a few seconds.
+
+  fault_check.py --list-cases
+  fault_check.py --whole SUITE
+  fault_check.py --faulty-suite S --missing-tool-suite S --fault-tool T --missing-tool T --case NAME
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+RUN_TIMEOUT_SECONDS = 120
+LEFTOVER_GRACE_SECONDS = 5.0
+FFFD = "\ufffd"
+NOT_FOUND = "NotFound: No such file or directory (os error 2)"
+SESSION_ID = "leaked-session"
+
+
+def fails(message):
+    return {"outcome": "FAILED", "message": message}
+
+
+PASSES = {"outcome": "ok"}
+
+# name: (suite, test, fault, extra environment, expectation, invocation log expectations)
+# In messages, TOOL stands for the path of the tool the suite runs.
+CASES = {
+    "exit_code_equality": (
+        "faulty", "native_setup", "setup_exit_3", {},
+        fails("assertion `left == right` failed: setup should exit 0\n  left: 3\n right: 0"), {}),
+    "bare_exit_code": (
+        "faulty", "native_spool_fallback", "deliver_exit_1", {},
+        fails("assertion `left == right` failed\n  left: 1\n right: 0"), {}),
+    "token_message_has_whole_stream": (
+        "faulty", "native_stop_all", "stop_without_token", {},
+        fails("stop_all stderr should contain 'STOPPED:all', got: line one\nstopped all\n"), {}),
+    "invalid_utf8_replaced_per_maximal_subpart": (
+        "faulty", "native_list_empty", "list_invalid_utf8", {},
+        fails("list_empty stderr should contain 'No corvels.', got: "
+              "No " + FFFD + "(corvels" + FFFD + "." + FFFD * 3 + "|" + FFFD + "|" + FFFD * 3
+              + "|" + FFFD * 4 + "|\u00e9\u20ac|" + FFFD), {}),
+    "token_in_valid_part_passes": (
+        "faulty", "native_setup", "setup_stderr_invalid_prefix", {}, PASSES, {}),
+    "signal_death_is_minus_one": (
+        "faulty", "native_deliver", "deliver_killed", {},
+        fails("assertion `left == right` failed: deliver should exit 0\n  left: -1\n right: 0"),
+        {}),
+    "empty_output_message_alone": (
+        "faulty", "native_list_empty", "list_stdout_newline", {},
+        fails("list empty stdout should be empty"), {}),
+    "existence_check_text": (
+        "faulty", "native_setup", "setup_no_ready", {},
+        fails('assertion failed: path_exists(home.path() / ".kry/corvelery/testid/ready")'), {}),
+    "absence_message_has_whole_stream": (
+        "faulty", "native_session_resume_skip_worker", "session_resume_lists_worker", {},
+        fails("session-resume should NOT include worker perch 'testbird-w1', got: "
+              "testbird\ntestbird-w1\n"), {}),
+    "either_token_missing": (
+        "faulty", "native_reply", "reply_without_token", {},
+        fails("reply stderr should contain REPLIED or NO_MESSAGES, got: nothing to do\n"), {}),
+    "either_token_second_passes": (
+        "faulty", "native_reply", "reply_no_messages", {}, PASSES, {}),
+    "big_streams_drained": (
+        "faulty", "native_deliver", "deliver_floods", {}, PASSES, {}),
+    "lowercase_usage_fails_commune_without_id": (
+        "faulty", "native_live_commune_without_self_id_resolution_error", "live_lowercase_usage",
+        {},
+        fails("commune without self_id should not produce the argument parser's usage error, "
+              "got: usage: corvel live <command>\n"), {}),
+    "lowercase_usage_passes_explicit_id": (
+        "faulty", "native_live_commune_with_explicit_id", "live_lowercase_usage", {}, PASSES, {}),
+    "session_id_removed_for_main_run": (
+        "faulty", "native_reboot_without_id_resolution_error", "session_id_claims",
+        {"CORVEL_SESSION_ID": SESSION_ID}, PASSES, {}),
+    "session_id_inherited_otherwise": (
+        "faulty", "native_setup", "session_id_claims", {"CORVEL_SESSION_ID": SESSION_ID},
+        fails("setup stderr should contain 'READY:testid', got: resolved session "
+              + SESSION_ID + "\n"), {}),
+    "hung_run_killed": (
+        "faulty", "native_list_empty", "list_hangs", {},
+        fails("tool still running after the 3 s safety limit, killed: TOOL list"), {}),
+    "hung_waited_poll_killed": (
+        "faulty", "native_spool_fallback", "waited_poll_hangs", {},
+        fails("tool still running after the 3 s safety limit, killed: TOOL poll spooltest --once"),
+        {}),
+    "poll_left_running_ends_with_its_home": (
+        "faulty", "native_poll_and_deliver", "deliver_silent", {},
+        fails("deliver should confirm SENT:p2ptest, got: "), {}),
+    "poll_exits_early": (
+        "faulty", "deferred_send_does_not_wake_idle_poll", "poll_exits_early", {},
+        fails("poll child exited early after deferred send (status: ExitStatus(ExitStatus(0))); "
+              "stdout captured: listening\n"), {}),
+    "poll_killed_early": (
+        "faulty", "deferred_send_does_not_wake_idle_poll", "poll_killed_early", {},
+        fails("poll child exited early after deferred send (status: ExitStatus(signal: 9)); "
+              "stdout captured: listening\n"), {}),
+    "deferred_send_wakes_poll": (
+        "faulty", "deferred_send_does_not_wake_idle_poll", "deferred_wakes_poll", {},
+        fails("deferred send must not wake idle poll, but stdout contained DEFERRED_NOTICE: "
+              "listening\nDEFERRED_NOTICE\n"), {}),
+    "poll_not_woken": (
+        "faulty", "deferred_send_does_not_wake_idle_poll", "poll_ignores_send", {},
+        fails("normal send did not wake poll within 2 s; captured stdout: listening\n"), {}),
+    "poll_exits_non_zero": (
+        "faulty", "deferred_send_does_not_wake_idle_poll", "poll_wakes_exit_2", {},
+        fails("poll should exit successfully; got: ExitStatus(ExitStatus(2))"), {}),
+    "poll_drops_deferred_crlf_lines": (
+        "faulty", "deferred_send_does_not_wake_idle_poll", "poll_drops_deferred", {},
+        fails("on wake, poll should drain all messages incl. deferred; got: "
+              "listening\n\nREAL_MESSAGE\ntail\r\n"), {}),
+    "collection_stops_at_invalid_line": (
+        "faulty", "deferred_send_does_not_wake_idle_poll", "poll_stops_at_invalid_line", {},
+        fails("poll must deliver REAL_MESSAGE on normal send; got: listening\n"), {}),
+    "emulated_poll_passes": (
+        "faulty", "deferred_send_does_not_wake_idle_poll", "poll_emulated", {}, PASSES, {}),
+    "cleanup_skipped_after_failure": (
+        "faulty", "native_deliver", "deliver_exit_1", {},
+        fails("assertion `left == right` failed: deliver should exit 0\n  left: 1\n right: 0"),
+        {"has": ["setup recvr", "deliver recvr senderid"], "lacks": ["stop recvr"]}),
+    "cleanup_runs_after_pass": (
+        "faulty", "native_deliver", "", {}, PASSES,
+        {"has": ["setup recvr", "deliver recvr senderid", "stop recvr"], "lacks": []}),
+    "missing_tool_run_check": (
+        "missing", "native_setup", "", {},
+        fails("failed to run corvel setup testid: " + NOT_FOUND), {}),
+    "missing_tool_background_start": (
+        "missing", "native_poll_and_deliver", "", {},
+        fails("failed to spawn poll: " + NOT_FOUND), {}),
+    "missing_tool_plain_run": (
+        "missing", "native_reply", "", {},
+        fails("unexpected operating-system error: " + NOT_FOUND), {}),
+}
+
+HEADER = re.compile(r"\nthread '(?P<name>[^']*)' \((?P<tid>\d+)\) panicked at "
+                    r"(?P<file>[^\n]*):(?P<line>\d+):(?P<col>\d+):\n")
+BACKTRACE_NOTE = re.compile(r"note: run with `[^`\n]+=1` environment variable to display a "
+                            r"backtrace\n\Z")
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def require(condition, text):
+    if not condition:
+        raise CheckFailed(text)
+
+
+def processes_with_marker(marker):
+    """Live (non-zombie) processes whose environment mentions `marker`."""
+    found = []
+    if not os.path.isdir("/proc"):
+        return found
+    needle = marker.encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if needle not in f.read():
+                    continue
+            with open(f"/proc/{entry}/stat", "rb") as f:
+                state = f.read().rsplit(b")", 1)[1].split()[0]
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                cmdline = f.read().replace(b"\0", b" ").decode(errors="replace")
+        except OSError:
+            continue
+        if state != b"Z":
+            found.append(f"{entry}: {cmdline}")
+    return found
+
+
+def run_suite(command, env_changes):
+    """Runs the suite in a fresh temporary directory and checks that nothing is left."""
+    workdir = tempfile.mkdtemp(prefix="native_corvel_check_")
+    try:
+        suite_tmp = os.path.join(workdir, "tmp")
+        os.mkdir(suite_tmp)
+        log = os.path.join(workdir, "invocations.log")
+        env = dict(os.environ)
+        env.update({"TMPDIR": suite_tmp, "CORVEL_FAULT_LOG": log})
+        for key, value in env_changes.items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
+        proc = subprocess.run(command, env=env, capture_output=True, timeout=RUN_TIMEOUT_SECONDS)
+        output = proc.stdout.decode("utf-8")
+        deadline = time.monotonic() + LEFTOVER_GRACE_SECONDS
+        leftovers = processes_with_marker(suite_tmp)
+        while leftovers and time.monotonic() < deadline:
+            time.sleep(0.1)
+            leftovers = processes_with_marker(suite_tmp)
+        remaining = sorted(os.listdir(suite_tmp))
+        invocations = []
+        if os.path.exists(log):
+            with open(log, encoding="utf-8", errors="replace") as f:
+                invocations = f.read().splitlines()
+        return proc.returncode, output, proc.stderr.decode(errors="replace"), leftovers, \
+            remaining, invocations
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+def check_clean(leftovers, remaining):
+    require(not leftovers, "tool processes outlived the run:\n  " + "\n  ".join(leftovers))
+    require(not remaining, "left in the temporary directory: " + ", ".join(remaining))
+
+
+def failure_message(output, name):
+    marker = f"---- {name} stdout ----\n"
+    start = output.find(marker)
+    require(start >= 0, f"no failure section for {name}")
+    rest = output[start + len(marker):]
+    ends = [i for i in (rest.find("\n---- "), rest.find("\n\nfailures:\n")) if i >= 0]
+    require(ends, f"the failure section of {name} does not end")
+    captured = rest[:min(ends)]
+    captured = BACKTRACE_NOTE.sub("", captured)
+    header = HEADER.match(captured)
+    require(header is not None, f"no failure report in the section of {name}: {captured!r}")
+    require(header["name"] == name, f"report names thread {header['name']!r}, not {name!r}")
+    require(header["file"] == "tests/native_corvel.cpp",
+            f"report names source file {header['file']!r}")
+    require(captured.endswith("\n"), f"report does not end with a newline: {captured!r}")
+    return captured[header.end():-1]
+
+
+def check_case(args, name):
+    suite_kind, test, fault, extra_env, expect, log_expect = CASES[name]
+    suite = args.faulty_suite if suite_kind == "faulty" else args.missing_tool_suite
+    tool = args.fault_tool if suite_kind == "faulty" else args.missing_tool
+    env = {"CORVEL_FAULT": fault, "CORVEL_SESSION_ID": None}
+    env.update(extra_env)
+    code, output, errors, leftovers, remaining, invocations = run_suite(
+        [suite, test, "--exact"], env)
+    try:
+        line = re.search(rf"^test {re.escape(test)} \.\.\. (\S+)$", output, re.M)
+        require(line is not None, f"no result line for {test}")
+        require(line[1] == expect["outcome"], f"{test} ended {line[1]}, not {expect['outcome']}")
+        if expect["outcome"] == "FAILED":
+            require(code == 101, f"exit status {code}, not 101")
+            message = failure_message(output, test)
+            wanted = expect["message"].replace("TOOL", tool)
+            require(message == wanted, f"failure message differs:\n got: {message!r}\nwant: "
+                    f"{wanted!r}")
+        elif "\nrunning 1 test\n" in output:
+            require(code == 0, f"exit status {code}, not 0")
+        for wanted in log_expect.get("has", []):
+            require(wanted in invocations, f"the tool was not run as: {wanted}")
+        for unwanted in log_expect.get("lacks", []):
+            require(unwanted not in invocations, f"the tool was run as: {unwanted}")
+        check_clean(leftovers, remaining)
+    except CheckFailed:
+        sys.stderr.write(f"--- suite output ---\n{output}\n--- suite errors ---\n{errors}\n"
+                         f"--- tool runs ---\n" + "\n".join(invocations) + "\n")
+        raise
+
+
+def link_fault_tool(args):
+    """Puts the injector where the faulty suite starts it, and under the slashed spelling."""
+    if not args.fault_tool or not args.fault_tool_binary:
+        return
+    slashed = args.fault_tool.replace("\\", "/")
+    for link in (args.fault_tool, slashed):
+        os.makedirs(os.path.dirname(link), exist_ok=True)
+        if os.path.realpath(link) == os.path.realpath(args.fault_tool_binary):
+            continue
+        temporary = f"{link}.{os.getpid()}"
+        os.symlink(args.fault_tool_binary, temporary)
+        os.replace(temporary, link)
+
+
+def check_whole(suite):
+    code, output, errors, leftovers, remaining, _ = run_suite([suite], {"CORVEL_FAULT": ""})
+    try:
+        require(code == 0, f"exit status {code}, not 0")
+        require(re.search(r"^test result: ok\. 22 passed; 0 failed;", output, re.M),
+                "no summary with 22 passed")
+        check_clean(leftovers, remaining)
+    except CheckFailed:
+        sys.stderr.write(f"--- suite output ---\n{output}\n--- suite errors ---\n{errors}\n")
+        raise
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--list-cases", action="store_true")
+    parser.add_argument("--whole")
+    parser.add_argument("--case", choices=sorted(CASES))
+    parser.add_argument("--faulty-suite")
+    parser.add_argument("--missing-tool-suite")
+    parser.add_argument("--fault-tool")
+    parser.add_argument("--missing-tool")
+    parser.add_argument("--fault-tool-binary")
+    args = parser.parse_args()
+    try:
+        link_fault_tool(args)
+        if args.list_cases:
+            print("\n".join(CASES))
+        elif args.whole:
+            check_whole(args.whole)
+        elif args.case:
+            check_case(args, args.case)
+        else:
+            parser.error("give --list-cases, --whole or --case")
+    except CheckFailed as failure:
+        sys.stderr.write(f"FAILED: {failure}\n")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

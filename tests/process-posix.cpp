@@ -1,0 +1,464 @@
+#include "process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+extern char** environ;
+
+namespace native_corvel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct ErrorKind {
+  int code;
+  const char* word;
+};
+
+constexpr ErrorKind kErrorKinds[] = {
+    {ENOENT, "NotFound"},
+    {EACCES, "PermissionDenied"},
+    {EPERM, "PermissionDenied"},
+    {EEXIST, "AlreadyExists"},
+    {EINTR, "Interrupted"},
+    {EPIPE, "BrokenPipe"},
+    {EAGAIN, "WouldBlock"},
+    {ENOTDIR, "NotADirectory"},
+    {EISDIR, "IsADirectory"},
+    {ENOTEMPTY, "DirectoryNotEmpty"},
+    {EROFS, "ReadOnlyFilesystem"},
+    {ELOOP, "FilesystemLoop"},
+    {EINVAL, "InvalidInput"},
+    {ETIMEDOUT, "TimedOut"},
+    {ENOSPC, "StorageFull"},
+    {EDQUOT, "QuotaExceeded"},
+    {EFBIG, "FileTooLarge"},
+    {EBUSY, "ResourceBusy"},
+    {ETXTBSY, "ExecutableFileBusy"},
+    {EXDEV, "CrossesDevices"},
+    {ENAMETOOLONG, "InvalidFilename"},
+    {E2BIG, "ArgumentListTooLong"},
+    {ENOEXEC, "InvalidExecutable"},
+    {ENOMEM, "OutOfMemory"},
+    {ENOSYS, "Unsupported"},
+    {EMFILE, "TooManyOpenFiles"},
+    {ENFILE, "TooManyOpenFiles"},
+};
+
+const char* kind_word(int code) {
+  for (const ErrorKind& kind : kErrorKinds) {
+    if (kind.code == code) return kind.word;
+  }
+  return "Uncategorized";
+}
+
+OsError last_error() {
+  return OsError{errno};
+}
+
+ExitStatus decode_status(int raw) {
+  ExitStatus status;
+  if (WIFEXITED(raw)) {
+    status.code = WEXITSTATUS(raw);
+  } else if (WIFSIGNALED(raw)) {
+    status.signal = WTERMSIG(raw);
+  }
+  return status;
+}
+
+// Blocks and returns the status of `pid`, retrying interrupted waits.
+std::variant<ExitStatus, OsError> blocking_wait(int pid) {
+  int raw = 0;
+  while (waitpid(pid, &raw, 0) < 0) {
+    if (errno != EINTR) return last_error();
+  }
+  return decode_status(raw);
+}
+
+// Milliseconds left until `deadline`, rounded up so that a wake-up is never early.
+int millis_until(Clock::time_point deadline) {
+  auto left = deadline - Clock::now();
+  if (left <= Clock::duration::zero()) return 0;
+  auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<int>(std::min<long long>(ms, 60'000));
+}
+
+// Writing to a pipe whose reader has gone raises SIGPIPE, which would end the whole suite.
+// While this guard lives the signal is blocked on the calling thread only; a SIGPIPE raised
+// by our own write is consumed before the thread's mask is restored.
+class SigpipeGuard {
+ public:
+  SigpipeGuard() {
+    sigemptyset(&pipe_only_);
+    sigaddset(&pipe_only_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_only_, &previous_);
+  }
+  ~SigpipeGuard() {
+    if (raised_) {
+      timespec no_wait{};
+      while (sigtimedwait(&pipe_only_, nullptr, &no_wait) > 0) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  void note_broken_pipe() { raised_ = true; }
+
+ private:
+  sigset_t pipe_only_{};
+  sigset_t previous_{};
+  bool raised_ = false;
+};
+
+std::vector<std::string> child_environment(const std::vector<EnvChange>& changes) {
+  std::vector<std::string> env;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    env.emplace_back(*entry);
+  }
+  for (const EnvChange& change : changes) {
+    std::string prefix = change.name + "=";
+    std::erase_if(env, [&](const std::string& e) { return e.starts_with(prefix); });
+    if (change.value) env.push_back(prefix + *change.value);
+  }
+  return env;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// The suite's and the child's ends of one standard stream.
+struct StreamEnds {
+  int parent = -1;
+  int child = -1;
+};
+
+std::variant<StreamEnds, OsError> open_stream(Stdio mode, bool child_reads) {
+  if (mode == Stdio::inherit) return StreamEnds{};
+  int fds[2];
+  // Close-on-exec from the start, so that children started concurrently by other tests
+  // never inherit this pipe and keep it open.
+  if (pipe2(fds, O_CLOEXEC) != 0) return last_error();
+  return child_reads ? StreamEnds{fds[1], fds[0]} : StreamEnds{fds[0], fds[1]};
+}
+
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attributes_);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  void connect(const StreamEnds& ends, int target) {
+    if (ends.child >= 0) posix_spawn_file_actions_adddup2(&actions_, ends.child, target);
+  }
+  // The child gets its three standard streams and nothing else the suite has open, with an
+  // empty signal mask and SIGPIPE at its default action.
+  void finish() {
+    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes_, &pipe_only);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+};
+
+void close_fd(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+void close_ends(const StreamEnds (&ends)[3]) {
+  for (const StreamEnds& e : ends) {
+    close_fd(e.parent);
+    close_fd(e.child);
+  }
+}
+
+void set_nonblocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+// The pipes of one communicate() call and the bytes gathered so far.
+struct Exchange {
+  Pipe in, out, err;
+  std::string_view input;
+  std::size_t written = 0;
+  std::string out_bytes, err_bytes;
+  std::optional<OsError> read_error;
+};
+
+void feed_input(Exchange& x, SigpipeGuard& guard) {
+  ssize_t n = ::write(x.in.fd(), x.input.data() + x.written, x.input.size() - x.written);
+  if (n > 0) {
+    x.written += static_cast<std::size_t>(n);
+    if (x.written == x.input.size()) x.in.close();
+  } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+    // The child closed its input or ended first; what it did not read is not our concern.
+    if (errno == EPIPE) guard.note_broken_pipe();
+    x.in.close();
+  }
+}
+
+void drain_output(Pipe& pipe, std::string& bytes, std::optional<OsError>& read_error) {
+  char buffer[65536];
+  ssize_t n = ::read(pipe.fd(), buffer, sizeof buffer);
+  if (n > 0) {
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  } else if (n == 0) {
+    pipe.close();
+  } else if (errno != EINTR && errno != EAGAIN) {
+    if (!read_error) read_error = last_error();
+    bytes.clear();  // a stream that could not be read counts as empty
+    pipe.close();
+  }
+}
+
+// Moves all three pipes until each is closed; false when the deadline passed first.
+bool pump(Exchange& x, Clock::time_point deadline) {
+  SigpipeGuard guard;
+  while (x.in.is_open() || x.out.is_open() || x.err.is_open()) {
+    pollfd fds[3] = {{x.in.fd(), POLLOUT, 0}, {x.out.fd(), POLLIN, 0}, {x.err.fd(), POLLIN, 0}};
+    int timeout = millis_until(deadline);
+    if (timeout == 0) return false;
+    int ready = ::poll(fds, 3, timeout);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    if (fds[0].revents != 0) feed_input(x, guard);
+    if (fds[1].revents != 0) drain_output(x.out, x.out_bytes, x.read_error);
+    if (fds[2].revents != 0) drain_output(x.err, x.err_bytes, x.read_error);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string error_display(OsError error) {
+  return std::system_category().message(error.code) + " (os error " + std::to_string(error.code) +
+         ")";
+}
+
+std::string error_description(OsError error) {
+  return std::string(kind_word(error.code)) + ": " + error_display(error);
+}
+
+Pipe::Pipe(Pipe&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+Pipe& Pipe::operator=(Pipe&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+Pipe::~Pipe() {
+  close();
+}
+
+void Pipe::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::variant<std::size_t, OsError> Pipe::read_some(char* buffer, std::size_t size) {
+  while (true) {
+    ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return last_error();
+  }
+}
+
+Child::Child(int pid, int pidfd, Pipe in, Pipe out, Pipe err)
+    : pid_(pid),
+      pidfd_(pidfd),
+      stdin_(std::move(in)),
+      stdout_(std::move(out)),
+      stderr_(std::move(err)) {}
+
+Child::Child(Child&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      pidfd_(std::exchange(other.pidfd_, -1)),
+      status_(other.status_),
+      stdin_(std::move(other.stdin_)),
+      stdout_(std::move(other.stdout_)),
+      stderr_(std::move(other.stderr_)) {}
+
+Child::~Child() {
+  close_fd(pidfd_);
+  if (pid_ <= 0 || status_) return;
+  if (std::holds_alternative<StillRunning>(try_wait())) {
+    // Still running: it is left alone, and reaped once it ends so that no zombie remains.
+    try {
+      std::thread([pid = pid_] { blocking_wait(pid); }).detach();
+    } catch (const std::system_error&) {
+    }
+  }
+}
+
+std::variant<Child, OsError> Child::spawn(const SpawnSpec& spec) {
+  StreamEnds ends[3];
+  const Stdio modes[3] = {spec.in, spec.out, spec.err};
+  for (int i = 0; i < 3; ++i) {
+    auto opened = open_stream(modes[i], i == 0);
+    if (auto* error = std::get_if<OsError>(&opened)) {
+      close_ends(ends);
+      return *error;
+    }
+    ends[i] = std::get<StreamEnds>(opened);
+  }
+  SpawnSetup setup;
+  for (int i = 0; i < 3; ++i) setup.connect(ends[i], i);
+  setup.finish();
+
+  std::vector<std::string> arg_texts{spec.program};
+  arg_texts.insert(arg_texts.end(), spec.args.begin(), spec.args.end());
+  std::vector<std::string> env_texts = child_environment(spec.env);
+  std::vector<char*> argv = pointers_to(arg_texts);
+  std::vector<char*> envp = pointers_to(env_texts);
+
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, spec.program.c_str(), setup.actions(), setup.attributes(), argv.data(),
+                       envp.data());
+  for (const StreamEnds& e : ends) close_fd(e.child);
+  if (rc != 0) {
+    for (const StreamEnds& e : ends) close_fd(e.parent);
+    return OsError{rc};
+  }
+  // Without a process descriptor, waits fall back to checking at short intervals.
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  return Child(pid, pidfd, Pipe(ends[0].parent), Pipe(ends[1].parent), Pipe(ends[2].parent));
+}
+
+TryWaitResult Child::try_wait() {
+  if (status_) return *status_;
+  int raw = 0;
+  while (true) {
+    pid_t r = waitpid(pid_, &raw, WNOHANG);
+    if (r == 0) return StillRunning{};
+    if (r == pid_) break;
+    if (errno != EINTR) return last_error();
+  }
+  status_ = decode_status(raw);
+  return *status_;
+}
+
+std::variant<std::optional<ExitStatus>, OsError> Child::wait_until(Clock::time_point deadline) {
+  while (true) {
+    TryWaitResult now = try_wait();
+    if (auto* status = std::get_if<ExitStatus>(&now)) return std::optional<ExitStatus>(*status);
+    if (auto* error = std::get_if<OsError>(&now)) return *error;
+    int timeout = millis_until(deadline);
+    if (timeout == 0) return std::optional<ExitStatus>();
+    if (pidfd_ >= 0) {
+      pollfd fd{pidfd_, POLLIN, 0};
+      ::poll(&fd, 1, timeout);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeout, 2)));
+    }
+  }
+}
+
+void Child::kill_and_reap() {
+  if (pid_ <= 0 || status_) return;
+  ::kill(pid_, SIGKILL);
+  auto waited = blocking_wait(pid_);
+  if (auto* status = std::get_if<ExitStatus>(&waited)) status_ = *status;
+}
+
+Communicated communicate(Child& child, const std::optional<std::string>& input,
+                         Clock::time_point deadline) {
+  Exchange x{child.take_stdin(), child.take_stdout(), child.take_stderr(), {}, 0, {}, {}, {}};
+  if (input && !input->empty() && x.in.is_open()) {
+    x.input = *input;
+    set_nonblocking(x.in.fd());
+  } else {
+    // Nothing to send: the child sees the end of its input at once.
+    x.in.close();
+  }
+  if (!pump(x, deadline)) {
+    child.kill_and_reap();
+    return TimedOut{};
+  }
+  auto waited = child.wait_until(deadline);
+  if (auto* error = std::get_if<OsError>(&waited)) return *error;
+  const auto& status = std::get<std::optional<ExitStatus>>(waited);
+  if (!status) {
+    child.kill_and_reap();
+    return TimedOut{};
+  }
+  return Finished{*status, std::move(x.out_bytes), std::move(x.err_bytes), x.read_error};
+}
+
+std::variant<std::filesystem::path, OsError> make_temp_dir(std::string_view prefix) {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) return OsError{ec.value()};
+  std::string pattern = (base / prefix).string() + "XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return last_error();
+  return std::filesystem::path(pattern);
+}
+
+std::optional<OsError> write_file(const std::filesystem::path& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return last_error();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      OsError error = last_error();
+      ::close(fd);
+      return error;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return last_error();
+  return std::nullopt;
+}
+
+OsError replace_process(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> arg_texts{program};
+  arg_texts.insert(arg_texts.end(), args.begin(), args.end());
+  std::vector<char*> argv = pointers_to(arg_texts);
+  execv(program.c_str(), argv.data());
+  return last_error();
+}
+
+void die_abruptly() {
+  ::kill(::getpid(), SIGKILL);
+  std::abort();
+}
+
+}  // namespace native_corvel
