@@ -54,6 +54,19 @@ TEST(EngineOutput, ExampleProgramPrintsTheMixedRun) {
   EXPECT_EQ(result.exit_code, 101);
 }
 
+TEST(EngineOutput, ParallelFailFastAbandonsRunningTestsAndStartsNoMore) {
+  ProgramResult result = engine({"failfast_parallel", "threads=2", "fail_fast"});
+  EXPECT_NE(result.out.find("test a_fails ... FAILED\n"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("b_sleeps ..."), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("c_never_started"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("abandoned test still printing"), std::string::npos);
+  EXPECT_NE(result.out.find("test result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 0 "
+                            "filtered out"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.exit_code, 101);
+}
+
 TEST(EngineOutput, ParallelResultsArriveInCompletionOrder) {
   ProgramResult result = engine({"completion_order", "threads=3"});
   std::size_t fast = result.out.find("test c_fast ... ok");

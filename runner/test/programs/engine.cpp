@@ -71,6 +71,11 @@ Opt sleeps_then_fails() {
   sleep_ms(150);
   runner::fail("late failure");
 }
+Opt sleeps_long() {
+  sleep_ms(3000);
+  std::cout << "abandoned test still printing\n";
+  return std::nullopt;
+}
 Opt terminates() {
   std::cout << "captured before terminate\n";
   std::terminate();
@@ -173,6 +178,10 @@ std::vector<TestEntry> scenario(const std::string& name) {
   if (name == "terse_fail6") return many_passing(22, 5);
   if (name == "failfast") {
     return {make("a_passes", passes), make("b_fails", fails_quietly), make("c_passes", passes)};
+  }
+  if (name == "failfast_parallel") {
+    return {make("a_fails", fails_quietly), make("b_sleeps", sleeps_long),
+            make("c_never_started", passes)};
   }
   if (name == "slow") return {make("slow_one", sleeps_then_passes), make("quick", passes)};
   if (name == "completion_order") {
