@@ -23,17 +23,6 @@ using runner_test::ProgramResult;
 using runner_test::ProgramSpec;
 using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-// The absolute path of a program on PATH; these tests need the terminal database's tput and tic.
-std::string tool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    fs::path candidate = fs::path(dir) / name;
-    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  throw std::runtime_error(name + " not found on PATH; the terminal database tools are needed");
-}
-
 // Everything that decides where a description is looked up, pinned for one child process.
 EnvChanges lookup_env(std::optional<std::string> term, std::optional<std::string> terminfo,
                       std::optional<std::string> terminfo_dirs = std::nullopt,
@@ -56,7 +45,7 @@ std::optional<std::string> tput(const std::string& term, std::vector<std::string
   auto known = answers.find(key);
   if (known != answers.end()) return known->second;
   ProgramSpec spec;
-  spec.argv = {tool("tput"), "-T", term};
+  spec.argv = {runner_test::find_tool("tput"), "-T", term};
   spec.argv.insert(spec.argv.end(), args.begin(), args.end());
   spec.env = lookup_env(term, terminfo);
   ProgramResult result = run_program(spec);
@@ -66,7 +55,8 @@ std::optional<std::string> tput(const std::string& term, std::vector<std::string
 }
 
 bool tput_knows(const std::string& term, const std::optional<std::string>& terminfo) {
-  ProgramSpec spec{{tool("tput"), "-T", term, "longname"}, lookup_env(term, terminfo), ""};
+  ProgramSpec spec{
+      {runner_test::find_tool("tput"), "-T", term, "longname"}, lookup_env(term, terminfo), ""};
   return run_program(spec).exit_code == 0;
 }
 
@@ -140,7 +130,8 @@ class CompiledEntries : public testing::Test {
     fs::create_directories(root_);
     fs::path source = root_ / "entries.src";
     std::ofstream(source) << SOURCE;
-    ProgramSpec spec{{tool("tic"), "-o", (root_ / "db").string(), source.string()}, {}, ""};
+    ProgramSpec spec{
+        {runner_test::find_tool("tic"), "-o", (root_ / "db").string(), source.string()}, {}, ""};
     ProgramResult result = run_program(spec);
     ASSERT_EQ(result.exit_code, 0) << result.err;
   }

@@ -216,17 +216,6 @@ namespace fs = std::filesystem;
 using runner_test::ProgramResult;
 using runner_test::ProgramSpec;
 
-// The system's own directories come first: a version-manager shim on PATH starts slowly.
-std::string on_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(std::string("/usr/bin:/bin:") + (path ? path : ""));
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    fs::path candidate = fs::path(dir) / name;
-    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  throw std::runtime_error(name + " not found on PATH");
-}
-
 ProgramResult run_reports(std::vector<std::string> args) {
   ProgramSpec spec;
   spec.argv = {runner_test::program_path("mr_reports")};
@@ -260,7 +249,7 @@ print("valid", len(events))
 )";
 
 void expect_parsed(const std::string& output, int events) {
-  ProgramSpec spec{{on_path("python3"), "-c", PARSE_EVENTS}, {}, output};
+  ProgramSpec spec{{runner_test::find_tool("python3"), "-c", PARSE_EVENTS}, {}, output};
   ProgramResult parsed = run_program(spec);
   EXPECT_EQ(parsed.exit_code, 0) << parsed.err;
   EXPECT_EQ(parsed.out, "valid " + std::to_string(events) + "\n");

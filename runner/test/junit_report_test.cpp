@@ -184,18 +184,11 @@ namespace fs = std::filesystem;
 using runner_test::ProgramResult;
 using runner_test::ProgramSpec;
 
-std::string xmllint() {
-  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-    fs::path candidate = fs::path(dir) / "xmllint";
-    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  throw std::runtime_error("xmllint not found; the schema check needs it");
-}
-
 // xmllint's verdict on `document` against the schema kept with the expected files.
 ProgramResult validate(const std::string& document) {
   std::string schema = std::string(RUNNER_TEST_EXPECTED_DIR) + "/mr_junit-10.xsd";
-  ProgramSpec spec{{xmllint(), "--noout", "--schema", schema, "-"}, {}, document};
+  ProgramSpec spec{
+      {runner_test::find_tool("xmllint"), "--noout", "--schema", schema, "-"}, {}, document};
   return run_program(spec);
 }
 

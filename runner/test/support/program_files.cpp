@@ -1,3 +1,7 @@
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -6,6 +10,16 @@
 #include "support/run_program.h"
 
 namespace runner_test {
+
+std::string find_tool(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(std::string("/usr/bin:/bin:") + (path != nullptr ? path : ""));
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    std::filesystem::path candidate = std::filesystem::path(dir) / name;
+    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  throw std::runtime_error(name + " not found; install it to run this test");
+}
 
 std::string program_path(const std::string& name) {
   return std::string(RUNNER_TEST_BIN_DIR) + "/runner_prog_" + name;

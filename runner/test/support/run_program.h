@@ -23,6 +23,10 @@ struct ProgramSpec {
 
 ProgramResult run_program(const ProgramSpec& spec);
 
+// The absolute path of an installed program, looked up in the system's own directories first
+// (a version-manager shim earlier on PATH starts slowly), then on PATH. Throws when missing.
+std::string find_tool(const std::string& name);
+
 // The path of a registry program built from runner/test/programs/NAME.cpp.
 std::string program_path(const std::string& name);
 // The contents of runner/test/expected/NAME.
