@@ -29,7 +29,7 @@ TEST(EngineOutput, MatchesExpectedFiles) {
       {"engine_terse88.txt", {"terse88", "threads=1", "terse"}, 0},
       {"engine_terse_failure.txt", {"terse_fail6", "threads=1", "terse"}, 101},
       {"engine_fail_fast.txt", {"failfast", "threads=1", "fail_fast"}, 101},
-      {"engine_slow_notice.txt", {"slow", "threads=2", "slow_ms=100"}, 0},
+      {"engine_slow_notice.txt", {"slow", "threads=2", "slow_ms=1000"}, 0},
       {"engine_seed_header.txt", {"pass1", "threads=2", "seed=42"}, 0},
       {"engine_nothing_selected.txt", {"none", "threads=2"}, 0},
       {"engine_no_capture.txt", {"printer", "threads=1", "nocapture"}, 0},

@@ -183,7 +183,7 @@ std::vector<TestEntry> scenario(const std::string& name) {
     return {make("a_fails", fails_quietly), make("b_sleeps", sleeps_long),
             make("c_never_started", passes)};
   }
-  if (name == "slow") return {make("slow_one", sleeps_then_passes), make("quick", passes)};
+  if (name == "slow") return {make("slow_one", sleeps_long), make("quick", passes)};
   if (name == "completion_order") {
     return {make("a_slow", sleeps_then_passes), make("b_medium", sleeps_then_fails),
             make("c_fast", passes)};
