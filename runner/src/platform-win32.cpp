@@ -1,0 +1,112 @@
+#include <windows.h>
+#include <process.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform.h"
+
+namespace runner {
+
+std::uint64_t current_os_thread_id() { return GetCurrentThreadId(); }
+
+void set_os_thread_name(const std::string& name) {
+  // SetThreadDescription exists from Windows 10 1607 on; older systems keep unnamed threads.
+  using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  static const auto set_description = reinterpret_cast<SetDescription>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+  if (set_description == nullptr) return;
+  int size = MultiByteToWideChar(CP_UTF8, 0, name.c_str(), -1, nullptr, 0);
+  if (size <= 0) return;
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, name.c_str(), -1, wide.data(), size);
+  set_description(GetCurrentThread(), wide.c_str());
+}
+
+std::size_t available_processors() {
+  DWORD_PTR process_mask = 0, system_mask = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) &&
+      process_mask != 0) {
+    std::size_t count = 0;
+    for (; process_mask != 0; process_mask &= process_mask - 1) ++count;
+    return count;
+  }
+  DWORD active = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+  return active > 0 ? active : 1;
+}
+
+namespace {
+
+// MSYS and Cygwin terminals hand programs a named pipe such as
+// \msys-1888ae32e00d56aa-pty0-to-master instead of a console.
+bool is_msys_or_cygwin_pty(HANDLE handle) {
+  if (GetFileType(handle) != FILE_TYPE_PIPE) return false;
+  constexpr DWORD kBufferSize = sizeof(FILE_NAME_INFO) + MAX_PATH * sizeof(WCHAR);
+  alignas(FILE_NAME_INFO) char buffer[kBufferSize] = {};
+  auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer);
+  if (!GetFileInformationByHandleEx(handle, FileNameInfo, info, kBufferSize - sizeof(WCHAR))) {
+    return false;
+  }
+  std::wstring name(info->FileName, info->FileNameLength / sizeof(WCHAR));
+  bool msys_or_cygwin = name.find(L"msys-") != std::wstring::npos ||
+                        name.find(L"cygwin-") != std::wstring::npos;
+  return msys_or_cygwin && name.find(L"-pty") != std::wstring::npos;
+}
+
+}  // namespace
+
+bool stdout_is_terminal() {
+  HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0 || is_msys_or_cygwin_pty(handle);
+}
+
+namespace {
+
+class Win32Thread : public OsThread {
+ public:
+  explicit Win32Thread(HANDLE handle) : handle_(handle) {}
+  ~Win32Thread() override { detach(); }
+  void join() override {
+    if (handle_ == nullptr) return;
+    WaitForSingleObject(handle_, INFINITE);
+    detach();
+  }
+  void detach() override {
+    if (handle_ != nullptr) CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+unsigned __stdcall thread_main(void* arg) {
+  std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(arg));
+  (*body)();
+  return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<OsThread> start_os_thread(std::function<void()> body, std::size_t stack_size,
+                                          SpawnError& error, std::string& error_text) {
+  auto* owned = new std::function<void()>(std::move(body));
+  // The stack size is a reservation, not a commitment, so large values cost address space only.
+  uintptr_t handle = _beginthreadex(nullptr, static_cast<unsigned>(stack_size), thread_main, owned,
+                                    STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (handle == 0) {
+    int code = errno;
+    delete owned;
+    error = code == EAGAIN ? SpawnError::would_block : SpawnError::other;
+    error_text = std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+    return nullptr;
+  }
+  error = SpawnError::none;
+  return std::make_unique<Win32Thread>(reinterpret_cast<HANDLE>(handle));
+}
+
+}  // namespace runner
