@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <process.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,7 +10,9 @@
 
 namespace runner {
 
-std::uint64_t current_os_thread_id() { return GetCurrentThreadId(); }
+std::uint64_t current_os_thread_id() {
+  return GetCurrentThreadId();
+}
 
 void set_os_thread_name(const std::string& name) {
   // SetThreadDescription exists from Windows 10 1607 on; older systems keep unnamed threads.
@@ -50,8 +52,8 @@ bool is_msys_or_cygwin_pty(HANDLE handle) {
     return false;
   }
   std::wstring name(info->FileName, info->FileNameLength / sizeof(WCHAR));
-  bool msys_or_cygwin = name.find(L"msys-") != std::wstring::npos ||
-                        name.find(L"cygwin-") != std::wstring::npos;
+  bool msys_or_cygwin =
+      name.find(L"msys-") != std::wstring::npos || name.find(L"cygwin-") != std::wstring::npos;
   return msys_or_cygwin && name.find(L"-pty") != std::wstring::npos;
 }
 
