@@ -29,6 +29,8 @@ std::size_t available_processors() {
   return online > 0 ? static_cast<std::size_t>(online) : 1;
 }
 
+void use_binary_stdout() {}
+
 bool stdout_is_terminal() {
   return isatty(STDOUT_FILENO) == 1;
 }

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <io.h>
 #include <process.h>
 #include <windows.h>
 
@@ -58,6 +60,11 @@ bool is_msys_or_cygwin_pty(HANDLE handle) {
 }
 
 }  // namespace
+
+void use_binary_stdout() {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
 
 bool stdout_is_terminal() {
   HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);

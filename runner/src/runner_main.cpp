@@ -5,6 +5,7 @@
 #include "failure_report.h"
 #include "fatal.h"
 #include "options.h"
+#include "platform.h"
 #include "report_factory.h"
 #include "run_all.h"
 #include "select.h"
@@ -45,6 +46,7 @@ class TerminateHook {
 }  // namespace
 
 int run_with_options(const RunnerOptions& options, std::span<const TestEntry* const> registry) {
+  use_binary_stdout();
   install_capture_streams();
   set_thread_display_name("main");
   try {
@@ -65,6 +67,7 @@ int run_with_options(const RunnerOptions& options, std::span<const TestEntry* co
 }
 
 int runner_main(const std::vector<std::string>& args, std::span<const TestEntry* const> registry) {
+  use_binary_stdout();
   install_capture_streams();
   set_thread_display_name("main");
   ParseResult parsed;
