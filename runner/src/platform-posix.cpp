@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform.h"
+#include "stdout_writer.h"
 
 namespace runner {
 
@@ -79,7 +79,7 @@ std::unique_ptr<OsThread> start_os_thread(std::function<void()> body, std::size_
   if (rc != 0) {
     delete owned;
     error = rc == EAGAIN ? SpawnError::would_block : SpawnError::other;
-    error_text = std::string(std::strerror(rc)) + " (os error " + std::to_string(rc) + ")";
+    error_text = os_error_text(rc);
     return nullptr;
   }
   error = SpawnError::none;

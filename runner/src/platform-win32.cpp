@@ -5,10 +5,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform.h"
+#include "stdout_writer.h"
 
 namespace runner {
 
@@ -111,7 +111,7 @@ std::unique_ptr<OsThread> start_os_thread(std::function<void()> body, std::size_
     int code = errno;
     delete owned;
     error = code == EAGAIN ? SpawnError::would_block : SpawnError::other;
-    error_text = std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+    error_text = os_error_text(code);
     return nullptr;
   }
   error = SpawnError::none;

@@ -5,6 +5,7 @@
 #include "engine_internal.h"
 #include "env.h"
 #include "fatal.h"
+#include "options_number.h"
 #include "platform.h"
 #include "slow_test_limit.h"
 
@@ -13,21 +14,6 @@ namespace {
 
 std::atomic<std::int64_t> slow_limit_ns{
     std::chrono::nanoseconds(std::chrono::seconds(SLOW_TEST_SECONDS)).count()};
-
-// A positive decimal: optional leading "+", digits only, not zero, no overflow.
-std::optional<std::size_t> positive_decimal(const std::string& text) {
-  std::size_t i = !text.empty() && text[0] == '+' ? 1 : 0;
-  if (i == text.size()) return std::nullopt;
-  std::size_t value = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    std::size_t digit = static_cast<std::size_t>(text[i] - '0');
-    if (value > (SIZE_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  if (value == 0) return std::nullopt;
-  return value;
-}
 
 }  // namespace
 
@@ -41,11 +27,13 @@ void set_slow_test_limit(std::chrono::nanoseconds limit) {
 
 std::size_t default_thread_count() {
   if (std::optional<std::string> value = env_text(ENV_THREADS)) {
-    std::optional<std::size_t> count = positive_decimal(*value);
-    if (!count) {
+    // A positive decimal: optional leading "+", digits only, not zero, no overflow.
+    auto count = parse_unsigned(*value, SIZE_MAX);
+    const auto* number = std::get_if<std::uint64_t>(&count);
+    if (number == nullptr || *number == 0) {
       fatal(std::string(ENV_THREADS) + " is `" + *value + "`, should be a positive integer.");
     }
-    return *count;
+    return static_cast<std::size_t>(*number);
   }
   return available_processors();
 }
