@@ -22,10 +22,14 @@
 #include <utility>
 #include <vector>
 
-#include "process.h"
+#include <subprocess/files.h>
+#include <subprocess/subprocess.h>
+#include <subprocess/utf8_path.h>
 
 namespace native_corvel {
 namespace {
+
+using namespace subprocess;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

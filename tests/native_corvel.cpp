@@ -22,10 +22,14 @@
 #include <variant>
 #include <vector>
 
-#include "process.h"
+#include <subprocess/files.h>
+#include <subprocess/subprocess.h>
+#include <subprocess/utf8_path.h>
 
 namespace native_corvel {
 namespace {
+
+using namespace subprocess;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -260,9 +264,9 @@ IsolatedHome make_home(Where where = Where::current()) {
 
 // The variables through which the tool finds the home, whatever its platform reads.
 std::vector<EnvChange> home_environment(const fs::path& home) {
-  return {{"HOME", home.native()},
-          {"USERPROFILE", home.native()},
-          {"KRY_HOME", (home / ".kry").native()}};
+  return {{"HOME", utf8_from_path(home)},
+          {"USERPROFILE", utf8_from_path(home)},
+          {"KRY_HOME", utf8_from_path(home / ".kry")}};
 }
 
 // ---- Running the tool -----------------------------------------------------------------------

@@ -1,4 +1,4 @@
-#include "process.h"
+#include "subprocess/subprocess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,55 +18,17 @@
 
 extern char** environ;
 
-namespace native_corvel {
+namespace subprocess {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct ErrorKind {
-  int code;
-  const char* word;
-};
-
-constexpr ErrorKind kErrorKinds[] = {
-    {ENOENT, "NotFound"},
-    {EACCES, "PermissionDenied"},
-    {EPERM, "PermissionDenied"},
-    {EEXIST, "AlreadyExists"},
-    {EINTR, "Interrupted"},
-    {EPIPE, "BrokenPipe"},
-    {EAGAIN, "WouldBlock"},
-    {ENOTDIR, "NotADirectory"},
-    {EISDIR, "IsADirectory"},
-    {ENOTEMPTY, "DirectoryNotEmpty"},
-    {EROFS, "ReadOnlyFilesystem"},
-    {ELOOP, "FilesystemLoop"},
-    {EINVAL, "InvalidInput"},
-    {ETIMEDOUT, "TimedOut"},
-    {ENOSPC, "StorageFull"},
-    {EDQUOT, "QuotaExceeded"},
-    {EFBIG, "FileTooLarge"},
-    {EBUSY, "ResourceBusy"},
-    {ETXTBSY, "ExecutableFileBusy"},
-    {EXDEV, "CrossesDevices"},
-    {ENAMETOOLONG, "InvalidFilename"},
-    {E2BIG, "ArgumentListTooLong"},
-    {ENOEXEC, "InvalidExecutable"},
-    {ENOMEM, "OutOfMemory"},
-    {ENOSYS, "Unsupported"},
-    {EMFILE, "TooManyOpenFiles"},
-    {ENFILE, "TooManyOpenFiles"},
-};
-
-const char* kind_word(int code) {
-  for (const ErrorKind& kind : kErrorKinds) {
-    if (kind.code == code) return kind.word;
-  }
-  return "Uncategorized";
+int fd_of(NativeHandle handle) {
+  return static_cast<int>(handle);
 }
 
 OsError last_error() {
-  return OsError{errno};
+  return last_os_error();
 }
 
 ExitStatus decode_status(int raw) {
@@ -173,9 +135,10 @@ class SpawnSetup {
   void connect(const StreamEnds& ends, int target) {
     if (ends.child >= 0) posix_spawn_file_actions_adddup2(&actions_, ends.child, target);
   }
-  // The child gets its three standard streams and nothing else the suite has open, with an
-  // empty signal mask and SIGPIPE at its default action.
-  void finish() {
+  // The child gets its three standard streams and nothing else the parent has open, with an
+  // empty signal mask and SIGPIPE at its default action, in a process group of its own so that
+  // a forced end reaches everything it started.
+  void finish(bool own_group) {
     posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
     sigset_t none;
     sigemptyset(&none);
@@ -184,7 +147,12 @@ class SpawnSetup {
     sigemptyset(&pipe_only);
     sigaddset(&pipe_only, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes_, &pipe_only);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (own_group) {
+      posix_spawnattr_setpgroup(&attributes_, 0);
+      flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attributes_, flags);
   }
   const posix_spawn_file_actions_t* actions() const { return &actions_; }
   const posix_spawnattr_t* attributes() const { return &attributes_; }
@@ -220,7 +188,8 @@ struct Exchange {
 };
 
 void feed_input(Exchange& x, SigpipeGuard& guard) {
-  ssize_t n = ::write(x.in.fd(), x.input.data() + x.written, x.input.size() - x.written);
+  ssize_t n =
+      ::write(fd_of(x.in.native_handle()), x.input.data() + x.written, x.input.size() - x.written);
   if (n > 0) {
     x.written += static_cast<std::size_t>(n);
     if (x.written == x.input.size()) x.in.close();
@@ -233,7 +202,7 @@ void feed_input(Exchange& x, SigpipeGuard& guard) {
 
 void drain_output(Pipe& pipe, std::string& bytes, std::optional<OsError>& read_error) {
   char buffer[65536];
-  ssize_t n = ::read(pipe.fd(), buffer, sizeof buffer);
+  ssize_t n = ::read(fd_of(pipe.native_handle()), buffer, sizeof buffer);
   if (n > 0) {
     bytes.append(buffer, static_cast<std::size_t>(n));
   } else if (n == 0) {
@@ -249,7 +218,9 @@ void drain_output(Pipe& pipe, std::string& bytes, std::optional<OsError>& read_e
 bool pump(Exchange& x, Clock::time_point deadline) {
   SigpipeGuard guard;
   while (x.in.is_open() || x.out.is_open() || x.err.is_open()) {
-    pollfd fds[3] = {{x.in.fd(), POLLOUT, 0}, {x.out.fd(), POLLIN, 0}, {x.err.fd(), POLLIN, 0}};
+    pollfd fds[3] = {{fd_of(x.in.native_handle()), POLLOUT, 0},
+                     {fd_of(x.out.native_handle()), POLLIN, 0},
+                     {fd_of(x.err.native_handle()), POLLIN, 0}};
     int timeout = millis_until(deadline);
     if (timeout == 0) return false;
     int ready = ::poll(fds, 3, timeout);
@@ -264,21 +235,12 @@ bool pump(Exchange& x, Clock::time_point deadline) {
 
 }  // namespace
 
-std::string error_display(OsError error) {
-  return std::system_category().message(error.code) + " (os error " + std::to_string(error.code) +
-         ")";
-}
-
-std::string error_description(OsError error) {
-  return std::string(kind_word(error.code)) + ": " + error_display(error);
-}
-
-Pipe::Pipe(Pipe&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+Pipe::Pipe(Pipe&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
 
 Pipe& Pipe::operator=(Pipe&& other) noexcept {
   if (this != &other) {
     close();
-    fd_ = std::exchange(other.fd_, -1);
+    handle_ = std::exchange(other.handle_, kClosed);
   }
   return *this;
 }
@@ -288,40 +250,58 @@ Pipe::~Pipe() {
 }
 
 void Pipe::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (handle_ != kClosed) ::close(fd_of(handle_));
+  handle_ = kClosed;
 }
 
 std::variant<std::size_t, OsError> Pipe::read_some(char* buffer, std::size_t size) {
   while (true) {
-    ssize_t n = ::read(fd_, buffer, size);
+    ssize_t n = ::read(fd_of(handle_), buffer, size);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) return last_error();
   }
 }
 
-Child::Child(int pid, int pidfd, Pipe in, Pipe out, Pipe err)
+std::optional<OsError> Pipe::write_all(std::string_view bytes) {
+  SigpipeGuard guard;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd_of(handle_), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (errno == EPIPE) guard.note_broken_pipe();
+      return last_error();
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return std::nullopt;
+}
+
+Child::Child(std::int64_t pid, NativeHandle process, NativeHandle group, Pipe in, Pipe out,
+             Pipe err)
     : pid_(pid),
-      pidfd_(pidfd),
+      process_(process),
+      group_(group),
       stdin_(std::move(in)),
       stdout_(std::move(out)),
       stderr_(std::move(err)) {}
 
 Child::Child(Child&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
-      pidfd_(std::exchange(other.pidfd_, -1)),
+      process_(std::exchange(other.process_, Pipe::kClosed)),
+      group_(std::exchange(other.group_, Pipe::kClosed)),
       status_(other.status_),
       stdin_(std::move(other.stdin_)),
       stdout_(std::move(other.stdout_)),
       stderr_(std::move(other.stderr_)) {}
 
 Child::~Child() {
-  close_fd(pidfd_);
+  if (process_ != Pipe::kClosed) close_fd(fd_of(process_));
   if (pid_ <= 0 || status_) return;
   if (std::holds_alternative<StillRunning>(try_wait())) {
     // Still running: it is left alone, and reaped once it ends so that no zombie remains.
     try {
-      std::thread([pid = pid_] { blocking_wait(pid); }).detach();
+      std::thread([pid = static_cast<pid_t>(pid_)] { blocking_wait(pid); }).detach();
     } catch (const std::system_error&) {
     }
   }
@@ -340,7 +320,7 @@ std::variant<Child, OsError> Child::spawn(const SpawnSpec& spec) {
   }
   SpawnSetup setup;
   for (int i = 0; i < 3; ++i) setup.connect(ends[i], i);
-  setup.finish();
+  setup.finish(spec.own_group);
 
   std::vector<std::string> arg_texts{spec.program};
   arg_texts.insert(arg_texts.end(), spec.args.begin(), spec.args.end());
@@ -357,15 +337,16 @@ std::variant<Child, OsError> Child::spawn(const SpawnSpec& spec) {
     return OsError{rc};
   }
   // Without a process descriptor, waits fall back to checking at short intervals.
-  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  return Child(pid, pidfd, Pipe(ends[0].parent), Pipe(ends[1].parent), Pipe(ends[2].parent));
+  long pidfd = syscall(SYS_pidfd_open, pid, 0);
+  return Child(pid, pidfd >= 0 ? pidfd : Pipe::kClosed, spec.own_group ? pid : Pipe::kClosed,
+               Pipe(ends[0].parent), Pipe(ends[1].parent), Pipe(ends[2].parent));
 }
 
 TryWaitResult Child::try_wait() {
   if (status_) return *status_;
   int raw = 0;
   while (true) {
-    pid_t r = waitpid(pid_, &raw, WNOHANG);
+    pid_t r = waitpid(static_cast<pid_t>(pid_), &raw, WNOHANG);
     if (r == 0) return StillRunning{};
     if (r == pid_) break;
     if (errno != EINTR) return last_error();
@@ -381,8 +362,8 @@ std::variant<std::optional<ExitStatus>, OsError> Child::wait_until(Clock::time_p
     if (auto* error = std::get_if<OsError>(&now)) return *error;
     int timeout = millis_until(deadline);
     if (timeout == 0) return std::optional<ExitStatus>();
-    if (pidfd_ >= 0) {
-      pollfd fd{pidfd_, POLLIN, 0};
+    if (process_ != Pipe::kClosed) {
+      pollfd fd{fd_of(process_), POLLIN, 0};
       ::poll(&fd, 1, timeout);
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeout, 2)));
@@ -392,9 +373,16 @@ std::variant<std::optional<ExitStatus>, OsError> Child::wait_until(Clock::time_p
 
 void Child::kill_and_reap() {
   if (pid_ <= 0 || status_) return;
-  ::kill(pid_, SIGKILL);
-  auto waited = blocking_wait(pid_);
+  // The whole process group, when the child leads one: its own children go with it.
+  if (group_ != Pipe::kClosed) ::kill(-static_cast<pid_t>(group_), SIGKILL);
+  ::kill(static_cast<pid_t>(pid_), SIGKILL);
+  auto waited = blocking_wait(static_cast<pid_t>(pid_));
   if (auto* status = std::get_if<ExitStatus>(&waited)) status_ = *status;
+}
+
+bool Child::request_termination() {
+  if (pid_ <= 0 || status_) return true;
+  return ::kill(static_cast<pid_t>(pid_), SIGTERM) == 0;
 }
 
 Communicated communicate(Child& child, const std::optional<std::string>& input,
@@ -402,7 +390,7 @@ Communicated communicate(Child& child, const std::optional<std::string>& input,
   Exchange x{child.take_stdin(), child.take_stdout(), child.take_stderr(), {}, 0, {}, {}, {}};
   if (input && !input->empty() && x.in.is_open()) {
     x.input = *input;
-    set_nonblocking(x.in.fd());
+    set_nonblocking(fd_of(x.in.native_handle()));
   } else {
     // Nothing to send: the child sees the end of its input at once.
     x.in.close();
@@ -421,33 +409,6 @@ Communicated communicate(Child& child, const std::optional<std::string>& input,
   return Finished{*status, std::move(x.out_bytes), std::move(x.err_bytes), x.read_error};
 }
 
-std::variant<std::filesystem::path, OsError> make_temp_dir(std::string_view prefix) {
-  std::error_code ec;
-  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  if (ec) return OsError{ec.value()};
-  std::string pattern = (base / prefix).string() + "XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return last_error();
-  return std::filesystem::path(pattern);
-}
-
-std::optional<OsError> write_file(const std::filesystem::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return last_error();
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      OsError error = last_error();
-      ::close(fd);
-      return error;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) return last_error();
-  return std::nullopt;
-}
-
 OsError replace_process(const std::string& program, const std::vector<std::string>& args) {
   std::vector<std::string> arg_texts{program};
   arg_texts.insert(arg_texts.end(), args.begin(), args.end());
@@ -456,9 +417,21 @@ OsError replace_process(const std::string& program, const std::vector<std::strin
   return last_error();
 }
 
+std::optional<std::string> env_var(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+void binary_standard_streams() {}
+
 void die_abruptly() {
   ::kill(::getpid(), SIGKILL);
   std::abort();
 }
 
-}  // namespace native_corvel
+}  // namespace subprocess

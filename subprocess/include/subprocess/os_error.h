@@ -1,0 +1,23 @@
+// Operating-system error codes and the texts that failure messages show for them.
+#pragma once
+
+#include <string>
+
+namespace subprocess {
+
+// An operating-system error code: errno on POSIX, GetLastError() on Windows.
+struct OsError {
+  int code = 0;
+};
+
+// The calling thread's last operating-system error.
+OsError last_os_error();
+
+// "NotFound: No such file or directory (os error 2)": a kind word, the system's message for the
+// code and the code. The message is the platform's own, so it differs between platforms.
+std::string error_description(OsError error);
+
+// "No such file or directory (os error 2)": the system's message and the code.
+std::string error_display(OsError error);
+
+}  // namespace subprocess
