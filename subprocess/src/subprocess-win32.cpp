@@ -1,7 +1,9 @@
+// windows.h first: the other system headers build on its types.
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -386,6 +388,7 @@ Communicated communicate(Child& child, const std::optional<std::string>& input,
   if (!input || input->empty()) in.close();  // nothing to send: the child sees the end at once
   auto writer = std::async(std::launch::async, [in = std::move(in), &input]() mutable {
     if (in.is_open()) in.write_all(*input);  // a child that stopped reading is not an error
+    in.close();  // now: the task's state, and with it this lambda, lives as long as the future
   });
   auto out = std::async(std::launch::async, drain, child.take_stdout());
   auto err = std::async(std::launch::async, drain, child.take_stderr());
