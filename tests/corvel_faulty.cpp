@@ -244,7 +244,9 @@ int inject(const std::string& fault, const Args& args) {
 
 int main(int argc, char** argv) {
   using namespace native_corvel;
-  Args args(argv + 1, argv + argc);
+  binary_standard_streams();  // the faults' bytes, "\r\n" among them, pass unchanged
+  Args args = utf8_arguments(argc, argv);
+  args.erase(args.begin());
   log_invocation(args);
   // Every run of the suite's tool happens in a home the suite made; its files are checked
   // here, against the path the suite started this tool by.

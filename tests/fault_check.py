@@ -11,6 +11,13 @@ run by more than a few seconds.
   fault_check.py --list-cases
   fault_check.py --whole SUITE
   fault_check.py --faulty-suite S --missing-tool-suite S --fault-tool T --missing-tool T --case NAME
+
+A Windows build (--windows) runs its programs through --emulator (Wine) and starts the suite
+through --launcher (with_env), which gives it the temporary directory in TMP and TEMP: Wine
+takes a Windows program's temporary directory from its prefix, not from the Linux environment.
+The texts that differ by platform stand as placeholders in the expected messages: NOT_FOUND
+(the system's message for a missing file), CRASH_CODE and CRASH_STATUS (how a crashed tool's
+status reads: no exit code on Linux, the signed exit value 0xC0000005 on Windows).
 """
 
 import argparse
@@ -25,7 +32,19 @@ import time
 RUN_TIMEOUT_SECONDS = 120
 LEFTOVER_GRACE_SECONDS = 5.0
 FFFD = "\ufffd"
-NOT_FOUND = "NotFound: No such file or directory (os error 2)"
+# Per platform: the exact text on Linux, a pattern on Windows (the message is the system's own).
+PLATFORM_TEXTS = {
+    "linux": {
+        "NOT_FOUND": re.escape("NotFound: No such file or directory (os error 2)"),
+        "CRASH_CODE": "-1",
+        "CRASH_STATUS": re.escape("ExitStatus(signal: 9)"),
+    },
+    "windows": {
+        "NOT_FOUND": r"NotFound: [^\n]+ \(os error 2\)",
+        "CRASH_CODE": "-1073741819",
+        "CRASH_STATUS": re.escape("ExitStatus(ExitStatus(3221225477))"),
+    },
+}
 SESSION_ID = "leaked-session"
 
 
@@ -56,8 +75,8 @@ CASES = {
         "faulty", "native_setup", "setup_stderr_invalid_prefix", {}, PASSES, {}),
     "signal_death_is_minus_one": (
         "faulty", "native_deliver", "deliver_killed", {},
-        fails("assertion `left == right` failed: deliver should exit 0\n  left: -1\n right: 0"),
-        {}),
+        fails("assertion `left == right` failed: deliver should exit 0\n  left: CRASH_CODE\n"
+              " right: 0"), {}),
     "empty_output_message_alone": (
         "faulty", "native_list_empty", "list_stdout_newline", {},
         fails("list empty stdout should be empty"), {}),
@@ -105,7 +124,7 @@ CASES = {
               "stdout captured: listening\n"), {}),
     "poll_killed_early": (
         "faulty", "deferred_send_does_not_wake_idle_poll", "poll_killed_early", {},
-        fails("poll child exited early after deferred send (status: ExitStatus(signal: 9)); "
+        fails("poll child exited early after deferred send (status: CRASH_STATUS); "
               "stdout captured: listening\n"), {}),
     "deferred_send_wakes_poll": (
         "faulty", "deferred_send_does_not_wake_idle_poll", "deferred_wakes_poll", {},
@@ -135,13 +154,13 @@ CASES = {
         {"has": ["setup recvr", "deliver recvr senderid", "stop recvr"], "lacks": []}),
     "missing_tool_run_check": (
         "missing", "native_setup", "", {},
-        fails("failed to run corvel setup testid: " + NOT_FOUND), {}),
+        fails("failed to run corvel setup testid: NOT_FOUND"), {}),
     "missing_tool_background_start": (
         "missing", "native_poll_and_deliver", "", {},
-        fails("failed to spawn poll: " + NOT_FOUND), {}),
+        fails("failed to spawn poll: NOT_FOUND"), {}),
     "missing_tool_plain_run": (
         "missing", "native_reply", "", {},
-        fails("unexpected operating-system error: " + NOT_FOUND), {}),
+        fails("unexpected operating-system error: NOT_FOUND"), {}),
 }
 
 HEADER = re.compile(r"\nthread '(?P<name>[^']*)' \((?P<tid>\d+)\) panicked at "
@@ -159,18 +178,19 @@ def require(condition, text):
         raise CheckFailed(text)
 
 
-def processes_with_marker(marker):
-    """Live (non-zombie) processes whose environment mentions `marker`."""
+def processes_with_markers(markers):
+    """Live (non-zombie) processes whose environment mentions one of `markers`."""
     found = []
     if not os.path.isdir("/proc"):
         return found
-    needle = marker.encode()
+    needles = [marker.encode() for marker in markers]
     for entry in os.listdir("/proc"):
         if not entry.isdigit() or int(entry) == os.getpid():
             continue
         try:
             with open(f"/proc/{entry}/environ", "rb") as f:
-                if needle not in f.read():
+                environ = f.read()
+                if not any(needle in environ for needle in needles):
                     continue
             with open(f"/proc/{entry}/stat", "rb") as f:
                 state = f.read().rsplit(b")", 1)[1].split()[0]
@@ -183,7 +203,38 @@ def processes_with_marker(marker):
     return found
 
 
-def run_suite(command, env_changes):
+def windows_path(path):
+    """The path by which a Windows program under Wine names a Linux file (drive Z: is /)."""
+    return "Z:" + path.replace("/", "\\") if path.startswith("/") else path
+
+
+class Platform:
+    """How the programs of the build under test are started, and what their paths look like."""
+
+    def __init__(self, args):
+        self.windows = args.windows
+        self.emulator = [args.emulator] if args.emulator else []
+        self.launcher = args.launcher
+
+    def path(self, path):
+        return windows_path(path) if self.windows else path
+
+    def texts(self):
+        return PLATFORM_TEXTS["windows" if self.windows else "linux"]
+
+    def command(self, program, args, suite_tmp):
+        if not self.windows:
+            return [program] + args
+        tmp = windows_path(suite_tmp)
+        return self.emulator + [self.launcher, f"TMP={tmp}", f"TEMP={tmp}", "--",
+                                windows_path(program)] + args
+
+    def temp_environment(self, suite_tmp):
+        # Wine keeps its server's socket under TMPDIR: a Windows build leaves it alone.
+        return {} if self.windows else {"TMPDIR": suite_tmp}
+
+
+def run_suite(platform, program, args, env_changes):
     """Runs the suite in a fresh temporary directory and checks that nothing is left."""
     workdir = tempfile.mkdtemp(prefix="native_corvel_check_")
     try:
@@ -191,19 +242,22 @@ def run_suite(command, env_changes):
         os.mkdir(suite_tmp)
         log = os.path.join(workdir, "invocations.log")
         env = dict(os.environ)
-        env.update({"TMPDIR": suite_tmp, "CORVEL_FAULT_LOG": log})
+        env.update(platform.temp_environment(suite_tmp))
+        env["CORVEL_FAULT_LOG"] = platform.path(log)
         for key, value in env_changes.items():
             if value is None:
                 env.pop(key, None)
             else:
                 env[key] = value
-        proc = subprocess.run(command, env=env, capture_output=True, timeout=RUN_TIMEOUT_SECONDS)
+        proc = subprocess.run(platform.command(program, args, suite_tmp), env=env,
+                              capture_output=True, timeout=RUN_TIMEOUT_SECONDS)
         output = proc.stdout.decode("utf-8")
+        markers = {suite_tmp, platform.path(suite_tmp)}
         deadline = time.monotonic() + LEFTOVER_GRACE_SECONDS
-        leftovers = processes_with_marker(suite_tmp)
+        leftovers = processes_with_markers(markers)
         while leftovers and time.monotonic() < deadline:
             time.sleep(0.1)
-            leftovers = processes_with_marker(suite_tmp)
+            leftovers = processes_with_markers(markers)
         remaining = sorted(os.listdir(suite_tmp))
         invocations = []
         if os.path.exists(log):
@@ -220,6 +274,18 @@ def check_clean(leftovers, remaining):
     require(not remaining, "left in the temporary directory: " + ", ".join(remaining))
 
 
+def message_pattern(template, tool, texts):
+    """The expected message as a pattern: placeholders become their platform's text."""
+    pieces = re.split(r"(TOOL|NOT_FOUND|CRASH_CODE|CRASH_STATUS)", template)
+    pattern = ""
+    for i, piece in enumerate(pieces):
+        if i % 2 == 0:
+            pattern += re.escape(piece)
+        else:
+            pattern += re.escape(tool) if piece == "TOOL" else texts[piece]
+    return pattern
+
+
 def failure_message(output, name):
     marker = f"---- {name} stdout ----\n"
     start = output.find(marker)
@@ -232,20 +298,20 @@ def failure_message(output, name):
     header = HEADER.match(captured)
     require(header is not None, f"no failure report in the section of {name}: {captured!r}")
     require(header["name"] == name, f"report names thread {header['name']!r}, not {name!r}")
-    require(header["file"] == "tests/native_corvel.cpp",
+    require(header["file"].replace("\\", "/") == "tests/native_corvel.cpp",
             f"report names source file {header['file']!r}")
     require(captured.endswith("\n"), f"report does not end with a newline: {captured!r}")
     return captured[header.end():-1]
 
 
-def check_case(args, name):
+def check_case(args, platform, name):
     suite_kind, test, fault, extra_env, expect, log_expect = CASES[name]
     suite = args.faulty_suite if suite_kind == "faulty" else args.missing_tool_suite
     tool = args.fault_tool if suite_kind == "faulty" else args.missing_tool
     env = {"CORVEL_FAULT": fault, "CORVEL_SESSION_ID": None}
     env.update(extra_env)
     code, output, errors, leftovers, remaining, invocations = run_suite(
-        [suite, test, "--exact"], env)
+        platform, suite, [test, "--exact"], env)
     try:
         line = re.search(rf"^test {re.escape(test)} \.\.\. (\S+)$", output, re.M)
         require(line is not None, f"no result line for {test}")
@@ -253,9 +319,9 @@ def check_case(args, name):
         if expect["outcome"] == "FAILED":
             require(code == 101, f"exit status {code}, not 101")
             message = failure_message(output, test)
-            wanted = expect["message"].replace("TOOL", tool)
-            require(message == wanted, f"failure message differs:\n got: {message!r}\nwant: "
-                    f"{wanted!r}")
+            wanted = message_pattern(expect["message"], tool, platform.texts())
+            require(re.fullmatch(wanted, message), f"failure message differs:\n got: "
+                    f"{message!r}\nwant: {expect['message']!r} (TOOL: {tool})")
         elif "\nrunning 1 test\n" in output:
             require(code == 0, f"exit status {code}, not 0")
         for wanted in log_expect.get("has", []):
@@ -283,8 +349,9 @@ def link_fault_tool(args):
         os.replace(temporary, link)
 
 
-def check_whole(suite):
-    code, output, errors, leftovers, remaining, _ = run_suite([suite], {"CORVEL_FAULT": ""})
+def check_whole(platform, suite):
+    code, output, errors, leftovers, remaining, _ = run_suite(platform, suite, [],
+                                                              {"CORVEL_FAULT": ""})
     try:
         require(code == 0, f"exit status {code}, not 0")
         require(re.search(r"^test result: ok\. 22 passed; 0 failed;", output, re.M),
@@ -305,15 +372,19 @@ def main():
     parser.add_argument("--fault-tool")
     parser.add_argument("--missing-tool")
     parser.add_argument("--fault-tool-binary")
+    parser.add_argument("--windows", action="store_true")
+    parser.add_argument("--emulator")
+    parser.add_argument("--launcher")
     args = parser.parse_args()
+    platform = Platform(args)
     try:
         link_fault_tool(args)
         if args.list_cases:
             print("\n".join(CASES))
         elif args.whole:
-            check_whole(args.whole)
+            check_whole(platform, args.whole)
         elif args.case:
-            check_case(args, args.case)
+            check_case(args, platform, args.case)
         else:
             parser.error("give --list-cases, --whole or --case")
     except CheckFailed as failure:

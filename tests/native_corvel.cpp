@@ -972,6 +972,5 @@ constexpr auto REGISTRY = [] {
 }  // namespace native_corvel
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv, argv + argc);
-  return runner::runner_main(args, native_corvel::REGISTRY);
+  return runner::runner_main(subprocess::utf8_arguments(argc, argv), native_corvel::REGISTRY);
 }
