@@ -79,6 +79,16 @@ int run_real(const Args& args) {
   std::exit(0);
 }
 
+// Starts a second copy of this tool that hangs on the same streams, then hangs as well: a kill
+// that reaches only the process it started would leave the copy running.
+[[noreturn]] void hang_with_child(const std::string& self) {
+  SpawnSpec copy{self,           {"list"},       {{"CORVEL_FAULT", "list_hangs"}},
+                 Stdio::inherit, Stdio::inherit, Stdio::inherit,
+                 false};
+  if (!std::holds_alternative<Child>(Child::spawn(copy))) std::exit(127);
+  hang();
+}
+
 // ---- The emulated poll and send ------------------------------------------------------------
 
 fs::path home_file(const char* name) {
@@ -190,7 +200,7 @@ bool is_command(const Args& args, std::string_view command) {
 }
 
 // Runs the fault if it changes this run; returns the exit code, or -1 to forward the run.
-int inject(const std::string& fault, const Args& args) {
+int inject(const std::string& fault, const std::string& self, const Args& args) {
   if (fault.starts_with("poll_") || fault == "deferred_wakes_poll") {
     if (is_command(args, "poll")) return emulated_poll(fault);
     if (is_command(args, "send")) return emulated_send(fault, args);
@@ -212,6 +222,7 @@ int inject(const std::string& fault, const Args& args) {
     if (fault == "list_stdout_newline") write_to(stdout, "\n");
     if (fault == "list_invalid_utf8") return write_to(stderr, INVALID_UTF8_SAMPLE), 0;
     if (fault == "list_hangs") hang();
+    if (fault == "list_hangs_with_child") hang_with_child(self);
   }
   if (is_command(args, "stop") && fault == "stop_without_token") {
     return write_to(stderr, "line one\nstopped all\n"), 0;
@@ -246,15 +257,16 @@ int main(int argc, char** argv) {
   using namespace native_corvel;
   binary_standard_streams();  // the faults' bytes, "\r\n" among them, pass unchanged
   Args args = utf8_arguments(argc, argv);
+  const std::string self = args.at(0);
   args.erase(args.begin());
   log_invocation(args);
   // Every run of the suite's tool happens in a home the suite made; its files are checked
   // here, against the path the suite started this tool by.
-  if (auto problem = home_files_problem(argv[0])) {
+  if (auto problem = home_files_problem(self)) {
     std::cerr << "corvel_faulty: " << *problem << "\n";
     return 90;
   }
-  int code = inject(env_or_empty("CORVEL_FAULT"), args);
+  int code = inject(env_or_empty("CORVEL_FAULT"), self, args);
   if (code < 0) forward(args);
   return code;
 }

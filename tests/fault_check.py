@@ -111,6 +111,9 @@ CASES = {
     "hung_run_killed": (
         "faulty", "native_list_empty", "list_hangs", {},
         fails("tool still running after the 3 s safety limit, killed: TOOL list"), {}),
+    "hung_run_with_child_killed": (
+        "faulty", "native_list_empty", "list_hangs_with_child", {},
+        fails("tool still running after the 3 s safety limit, killed: TOOL list"), {}),
     "hung_waited_poll_killed": (
         "faulty", "native_spool_fallback", "waited_poll_hangs", {},
         fails("tool still running after the 3 s safety limit, killed: TOOL poll spooltest --once"),
