@@ -237,20 +237,6 @@ bool ready_by(std::future<T>& future, Clock::time_point deadline) {
 
 }  // namespace
 
-Pipe::Pipe(Pipe&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
-
-Pipe& Pipe::operator=(Pipe&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, kClosed);
-  }
-  return *this;
-}
-
-Pipe::~Pipe() {
-  close();
-}
-
 void Pipe::close() {
   if (handle_ != kClosed) CloseHandle(handle_of(handle_));
   handle_ = kClosed;
@@ -281,24 +267,6 @@ std::optional<OsError> Pipe::write_all(std::string_view bytes) {
   }
   return std::nullopt;
 }
-
-Child::Child(std::int64_t pid, NativeHandle process, NativeHandle group, Pipe in, Pipe out,
-             Pipe err)
-    : pid_(pid),
-      process_(process),
-      group_(group),
-      stdin_(std::move(in)),
-      stdout_(std::move(out)),
-      stderr_(std::move(err)) {}
-
-Child::Child(Child&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)),
-      process_(std::exchange(other.process_, Pipe::kClosed)),
-      group_(std::exchange(other.group_, Pipe::kClosed)),
-      status_(other.status_),
-      stdin_(std::move(other.stdin_)),
-      stdout_(std::move(other.stdout_)),
-      stderr_(std::move(other.stderr_)) {}
 
 Child::~Child() {
   if (process_ == Pipe::kClosed) return;
