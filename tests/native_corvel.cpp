@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -332,11 +333,17 @@ ToolCommand tool_command(const fs::path& home) {
 
 // ---- The tool in the background ------------------------------------------------------------
 
-// A tool process that runs while the test goes on. Releasing the handle closes its pipes but
-// leaves the process running.
+// A tool process that runs while the test goes on. Releasing the handle after the test passed
+// closes its pipes but leaves the process running; after a failure it ends the process.
 class BackgroundTool {
  public:
   BackgroundTool(Child child, SpawnSpec spec) : child_(std::move(child)), spec_(std::move(spec)) {}
+  BackgroundTool(BackgroundTool&&) = default;
+  ~BackgroundTool() {
+    // A test that fails while the tool runs ends it, with all it started: nothing outlives the
+    // test that no longer watches it.
+    if (std::uncaught_exceptions() > exceptions_at_start_) child_.kill_and_reap();
+  }
 
   Pipe take_stdout(Where where = Where::current()) {
     Pipe out = child_.take_stdout();
@@ -363,6 +370,7 @@ class BackgroundTool {
  private:
   Child child_;
   SpawnSpec spec_;
+  int exceptions_at_start_ = std::uncaught_exceptions();
 };
 
 BackgroundTool start_background_tool(const IsolatedHome& home, std::vector<std::string> args,

@@ -232,6 +232,19 @@ TEST(Child, ReleasingTheHandleLeavesTheChildRunning) {
   EXPECT_TRUE(fs::exists(marker));
 }
 
+// An empty TMPDIR means "unset": the directory is made in the next place, not in the current
+// directory and not with an error. Run as a child so that the test's own environment stays.
+TEST(Files, EmptyTempVariableCountsAsUnset) {
+  SpawnSpec spec = child({"make-temp-dir"});
+  spec.env = {{"TMPDIR", ""}, {"TMP", ""}, {"TEMP", ""}, {"TEMPDIR", ""}};
+  Finished done = run(spec);
+  EXPECT_EQ(done.status.code, 0) << done.err;
+  EXPECT_FALSE(done.out.empty());
+  EXPECT_TRUE(path_from_utf8(done.out).is_absolute()) << done.out;
+  std::error_code ignored;
+  fs::remove(path_from_utf8(done.out), ignored);
+}
+
 TEST(Files, TempDirIsNewAndWriteFileIsExact) {
   TempDir first, second;
   EXPECT_NE(first.path(), second.path());
