@@ -13,8 +13,10 @@ run by more than a few seconds.
   fault_check.py --faulty-suite S --missing-tool-suite S --fault-tool T --missing-tool T --case NAME
 
 A Windows build (--windows) runs its programs through --emulator (Wine) and starts the suite
-through --launcher (with_env), which gives it the temporary directory in TMP and TEMP: Wine
-takes a Windows program's temporary directory from its prefix, not from the Linux environment.
+through --launcher (watch_run), which gives it the temporary directory in TMP and TEMP (Wine
+takes a Windows program's temporary directory from its prefix, not from the Linux environment)
+and names the processes the suite left running (a Windows program's environment cannot be seen
+from Linux).
 The texts that differ by platform stand as placeholders in the expected messages: NOT_FOUND
 (the system's message for a missing file), CRASH_CODE and CRASH_STATUS (how a crashed tool's
 status reads: no exit code on Linux, the signed exit value 0xC0000005 on Windows).
@@ -31,6 +33,7 @@ import time
 
 RUN_TIMEOUT_SECONDS = 120
 LEFTOVER_GRACE_SECONDS = 5.0
+WATCH_RUN_LEFTOVER = "watch_run: left running: "
 FFFD = "\ufffd"
 # Per platform: the exact text on Linux, a pattern on Windows (the message is the system's own).
 PLATFORM_TEXTS = {
@@ -181,19 +184,18 @@ def require(condition, text):
         raise CheckFailed(text)
 
 
-def processes_with_markers(markers):
-    """Live (non-zombie) processes whose environment mentions one of `markers`."""
+def processes_with_marker(marker):
+    """Live (non-zombie) processes whose environment mentions `marker`."""
     found = []
     if not os.path.isdir("/proc"):
         return found
-    needles = [marker.encode() for marker in markers]
+    needle = marker.encode()
     for entry in os.listdir("/proc"):
         if not entry.isdigit() or int(entry) == os.getpid():
             continue
         try:
             with open(f"/proc/{entry}/environ", "rb") as f:
-                environ = f.read()
-                if not any(needle in environ for needle in needles):
+                if needle not in f.read():
                     continue
             with open(f"/proc/{entry}/stat", "rb") as f:
                 state = f.read().rsplit(b")", 1)[1].split()[0]
@@ -255,12 +257,16 @@ def run_suite(platform, program, args, env_changes):
         proc = subprocess.run(platform.command(program, args, suite_tmp), env=env,
                               capture_output=True, timeout=RUN_TIMEOUT_SECONDS)
         output = proc.stdout.decode("utf-8")
-        markers = {suite_tmp, platform.path(suite_tmp)}
-        deadline = time.monotonic() + LEFTOVER_GRACE_SECONDS
-        leftovers = processes_with_markers(markers)
-        while leftovers and time.monotonic() < deadline:
-            time.sleep(0.1)
-            leftovers = processes_with_markers(markers)
+        if platform.windows:
+            # The launcher waited for the leftovers and named them (see Platform.command).
+            leftovers = [line for line in proc.stderr.decode(errors="replace").splitlines()
+                         if line.startswith(WATCH_RUN_LEFTOVER)]
+        else:
+            deadline = time.monotonic() + LEFTOVER_GRACE_SECONDS
+            leftovers = processes_with_marker(suite_tmp)
+            while leftovers and time.monotonic() < deadline:
+                time.sleep(0.1)
+                leftovers = processes_with_marker(suite_tmp)
         remaining = sorted(os.listdir(suite_tmp))
         invocations = []
         if os.path.exists(log):

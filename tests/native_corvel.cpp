@@ -980,5 +980,5 @@ constexpr auto REGISTRY = [] {
 }  // namespace native_corvel
 
 int main(int argc, char** argv) {
-  return runner::runner_main(subprocess::utf8_arguments(argc, argv), native_corvel::REGISTRY);
+  return runner::runner_main(runner::utf8_arguments(argc, argv), native_corvel::REGISTRY);
 }

@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "text.h"
+#include "utf8_path.h"
 
 namespace corvel {
 namespace {
@@ -64,6 +65,15 @@ bool wants_help(const std::vector<std::string>& args) {
   return !args.empty() && args.front() == "help";
 }
 
+// what() shows the paths in the narrow encoding, which on Windows is not UTF-8.
+std::string describe(const std::filesystem::filesystem_error& error) {
+  std::string text = "file system error: " + error.code().message();
+  for (const auto* path : {&error.path1(), &error.path2()}) {
+    if (!path->empty()) text += " [" + utf8_from_path(*path) + "]";
+  }
+  return text;
+}
+
 int run_command(const CommandEntry& entry, Invocation& call) {
   try {
     return entry.handler(call);
@@ -73,7 +83,7 @@ int run_command(const CommandEntry& entry, Invocation& call) {
     call.ctx.err << "corvel: " << error.what() << "\n";
     return error.status();
   } catch (const std::filesystem::filesystem_error& error) {
-    call.ctx.err << "corvel: " << error.what() << "\n";
+    call.ctx.err << "corvel: " << describe(error) << "\n";
     return kExitNotDone;
   } catch (const std::system_error& error) {
     call.ctx.err << "corvel: " << error.what() << "\n";

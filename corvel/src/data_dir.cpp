@@ -1,5 +1,7 @@
 #include "data_dir.h"
 
+#include "utf8_path.h"
+
 namespace corvel {
 namespace {
 
@@ -13,11 +15,11 @@ std::optional<std::string> non_empty(const EnvLookup& env, std::string_view name
 
 std::optional<std::filesystem::path> find_data_dir(const EnvLookup& env) {
   if (const auto kry = non_empty(env, "KRY_HOME")) {
-    return std::filesystem::path(*kry) / "corvelery";
+    return path_from_utf8(*kry) / "corvelery";
   }
   for (const std::string_view name : {"HOME", "USERPROFILE"}) {
     if (const auto home = non_empty(env, name)) {
-      return std::filesystem::path(*home) / ".kry" / "corvelery";
+      return path_from_utf8(*home) / ".kry" / "corvelery";
     }
   }
   return std::nullopt;

@@ -1,10 +1,10 @@
 #include "files.h"
 
-#include <algorithm>
-#include <fstream>
 #include <system_error>
 
 #include "platform/atomic_file.h"
+#include "platform/file_read.h"
+#include "utf8_path.h"
 
 namespace corvel {
 
@@ -13,7 +13,7 @@ void write_file_atomic(const std::filesystem::path& path, std::string_view bytes
   try {
     if (!platform::rename_replace(temp, path)) {
       throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory),
-                              "cannot replace " + path.string());
+                              "cannot replace " + utf8_from_path(path));
     }
   } catch (...) {
     std::error_code ignored;
@@ -23,17 +23,7 @@ void write_file_atomic(const std::filesystem::path& path, std::string_view bytes
 }
 
 std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t limit) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string content;
-  char buffer[8192];
-  while (content.size() < limit && in) {
-    const std::size_t want = std::min(sizeof buffer, limit - content.size());
-    in.read(buffer, static_cast<std::streamsize>(want));
-    content.append(buffer, static_cast<std::size_t>(in.gcount()));
-  }
-  if (in.bad()) return std::nullopt;
-  return content;
+  return platform::read_file_start(path, limit);
 }
 
 bool has_file(const std::filesystem::path& path) {

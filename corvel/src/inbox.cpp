@@ -9,6 +9,7 @@
 #include "platform/atomic_file.h"
 #include "platform/process.h"
 #include "text.h"
+#include "utf8_path.h"
 
 namespace corvel {
 namespace {
@@ -40,7 +41,7 @@ std::vector<std::string> names_in(const std::filesystem::path& dir) {
   std::error_code error;
   for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
        it.increment(error)) {
-    names.push_back(it->path().filename().string());
+    names.push_back(utf8_from_path(it->path().filename()));
   }
   return names;
 }
@@ -98,7 +99,7 @@ void reject(const PerchPaths& perch, const std::string& name, std::ostream& warn
   std::filesystem::create_directories(perch.rejected, error);
   std::filesystem::rename(perch.inbox / name, perch.rejected / name, error);
   warnings << "corvel: " << name << " in the inbox of " << perch.id.str()
-           << " is not a message; moved it to " << perch.rejected.string() << "\n";
+           << " is not a message; moved it to " << utf8_from_path(perch.rejected) << "\n";
 }
 
 }  // namespace
@@ -190,7 +191,7 @@ int recover_abandoned(const PerchPaths& perch) {
     std::from_chars(rest.data(), rest.data() + rest.size(), pid);
     if (pid > 0 && !platform::process_alive(pid)) {
       std::error_code ignored;
-      std::filesystem::remove(perch.inbox / name, ignored);
+      std::filesystem::remove(perch.inbox / path_from_utf8(name), ignored);
     }
   }
   return recovered;

@@ -5,6 +5,7 @@
 
 #include "files.h"
 #include "listeners.h"
+#include "utf8_path.h"
 
 namespace corvel {
 namespace {
@@ -35,7 +36,8 @@ std::vector<Identity> Store::perch_ids() const {
   for (std::filesystem::directory_iterator it(data_dir_, error), end; !error && it != end;
        it.increment(error)) {
     if (!it->is_directory(error)) continue;
-    if (auto id = Identity::parse(it->path().filename().string())) ids.push_back(std::move(*id));
+    if (auto id = Identity::parse(utf8_from_path(it->path().filename())))
+      ids.push_back(std::move(*id));
   }
   std::sort(ids.begin(), ids.end());
   return ids;

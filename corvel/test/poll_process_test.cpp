@@ -8,6 +8,7 @@
 
 #include "support/child_process.h"
 #include "support/temp_dir.h"
+#include "utf8_path.h"
 
 namespace corvel {
 namespace {
@@ -49,7 +50,7 @@ class PollProcessTest : public ::testing::Test {
     std::size_t count = 0;
     for (fs::directory_iterator it(home.path() / ".kry/corvelery" / id / "listeners", error), end;
          !error && it != end; it.increment(error)) {
-      count += it->path().filename().string().starts_with("poll-") ? 1 : 0;
+      count += utf8_from_path(it->path().filename()).starts_with("poll-") ? 1 : 0;
     }
     return count;
   }
@@ -100,7 +101,15 @@ TEST_F(PollProcessTest, StoppingThePerchEndsItsPollAndKeepsMessages) {
 TEST_F(PollProcessTest, APollWhoseHomeDisappearsEndsByItself) {
   corvel({"setup", "bird"});
   auto poll = waiting_poll("bird");
-  fs::remove_all(home.path() / ".kry");
+  // Windows refuses to remove a directory while another process is looking into it (the poll
+  // scans its inbox), so the removal is tried again until it goes through.
+  const auto deadline = std::chrono::steady_clock::now() + kGuard;
+  std::error_code error;
+  while (fs::remove_all(home.path() / ".kry", error) == static_cast<std::uintmax_t>(-1) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_FALSE(error) << error.message();
   const auto result = poll->finish(kGuard);
   EXPECT_NE(result.exit_code, -1) << "the poll had to be killed";
 }
@@ -108,7 +117,10 @@ TEST_F(PollProcessTest, APollWhoseHomeDisappearsEndsByItself) {
 TEST_F(PollProcessTest, ATerminationRequestEndsThePollCleanly) {
   corvel({"setup", "bird"});
   auto poll = waiting_poll("bird");
-  poll->request_termination();
+  if (!poll->request_termination()) {
+    GTEST_SKIP() << "this platform cannot ask a process without a console to end (Windows has "
+                    "console control events only, and Wine delivers none to a piped child)";
+  }
   const auto result = poll->finish(kGuard);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(listener_count("bird"), 0u);
@@ -121,7 +133,7 @@ TEST_F(PollProcessTest, AKilledPollsClaimIsHandedOutByTheNextPoll) {
   fs::create_directories(perch / "claimed");
   for (const auto& entry : fs::directory_iterator(perch / "inbox")) {
     fs::rename(entry.path(), perch / "claimed" /
-                                 (entry.path().filename().string() + "." +
+                                 (utf8_from_path(entry.path().filename()) + "." +
                                   std::to_string(testing::ended_process_id())));
   }
   EXPECT_EQ(corvel({"poll", "bird", "--once"}).out, "__REPLY_TO__:x\nsurvivor\n");

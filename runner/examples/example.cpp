@@ -67,5 +67,5 @@ int main(int argc, char** argv) {
   static const std::vector<runner::TestEntry> all = entries();
   std::vector<const runner::TestEntry*> registry;
   for (const auto& e : all) registry.push_back(&e);
-  return runner::runner_main({argv, argv + argc}, registry);
+  return runner::runner_main(runner::utf8_arguments(argc, argv), registry);
 }

@@ -34,9 +34,13 @@ std::optional<std::string> home_directory() {
 
 }  // namespace
 
+TerminfoConventions platform_terminfo_conventions() {
+  return posix_terminfo_conventions();
+}
+
 std::unique_ptr<ColorTerminal> open_color_terminal() {
   TerminalEnvironment env{env_text("TERM"), env_path("TERMINFO"), env_path("TERMINFO_DIRS"),
-                          home_directory(), env_text("MSYSCON")};
+                          home_directory(), env_text("MSYSCON"),  platform_terminfo_conventions()};
   std::optional<TermInfo> info = terminal_description(env);
   if (!info) return nullptr;
   return std::make_unique<DatabaseTerminal>(std::move(*info));

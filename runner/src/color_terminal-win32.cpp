@@ -1,8 +1,11 @@
-// On Windows colour comes from the terminal database when TERM names a description (or from
-// the built-in mintty one), else from the console's text attributes.
+// On Windows colour comes from a terminal description only when the environment points at one
+// (TERMINFO, TERMINFO_DIRS, ~/.terminfo) or mintty runs the program, since the system has no
+// terminal database; otherwise from the console's text attributes, which a pipe or a file in
+// place of the console does not have.
 #include <windows.h>
 
 #include "color_terminal.h"
+#include "console_terminal.h"
 #include "env.h"
 #include "stdout_writer.h"
 #include "terminal_database.h"
@@ -11,59 +14,43 @@
 namespace runner {
 namespace {
 
-// Console attribute bits of the standard colours 0 to 7; 8 to 15 add the intensity bit.
-constexpr WORD COLOR_BITS[8] = {0x0, 0x4, 0x2, 0x6, 0x1, 0x5, 0x3, 0x7};
-constexpr WORD INTENSITY = 0x8;
-constexpr WORD WHITE_BITS = 0x7;
-constexpr WORD BLACK_BITS = 0x0;
-
-class WindowsConsoleTerminal : public ColorTerminal {
+class StdoutConsole : public Console {
  public:
-  WindowsConsoleTerminal() : console_(GetStdHandle(STD_OUTPUT_HANDLE)) {
+  StdoutConsole() : handle_(GetStdHandle(STD_OUTPUT_HANDLE)) {}
+
+  std::optional<std::uint16_t> text_attributes() override {
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (console_ != nullptr && console_ != INVALID_HANDLE_VALUE &&
-        GetConsoleScreenBufferInfo(console_, &info)) {
-      foreground_ = info.wAttributes & 0xF;
-      background_ = (info.wAttributes >> 4) & 0xF;
-    }
+    if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE ||
+        !GetConsoleScreenBufferInfo(handle_, &info))
+      return std::nullopt;
+    return info.wAttributes;
+  }
+
+  // A failure is ignored: colour is a nicety, never a reason to stop.
+  void set_text_attributes(std::uint16_t attributes) override {
+    SetConsoleTextAttribute(handle_, attributes);
   }
 
   void write(std::string_view bytes) override { stdout_write(bytes); }
   void flush() override { stdout_flush(); }
 
-  bool set_color(int color) override {
-    if (color < 0 || color > 15) return false;
-    WORD bits = COLOR_BITS[color & 7] | (color >= 8 ? INTENSITY : 0);
-    // What is already written must come out in the colour it was written in.
-    stdout_flush();
-    apply(bits);
-    return true;
-  }
-
-  void reset_color() override {
-    stdout_flush();
-    apply(foreground_);
-  }
-
  private:
-  // Console call failures are ignored: colour is a nicety, never a reason to stop.
-  void apply(WORD foreground) {
-    SetConsoleTextAttribute(console_, static_cast<WORD>(foreground | (background_ << 4)));
-  }
-
-  HANDLE console_;
-  WORD foreground_ = WHITE_BITS;
-  WORD background_ = BLACK_BITS;
+  HANDLE handle_;
 };
 
 }  // namespace
 
+TerminfoConventions platform_terminfo_conventions() {
+  return windows_terminfo_conventions();
+}
+
 std::unique_ptr<ColorTerminal> open_color_terminal() {
-  TerminalEnvironment env{env_text("TERM"), env_text("TERMINFO"), env_text("TERMINFO_DIRS"),
-                          env_text("USERPROFILE"), env_text("MSYSCON")};
+  TerminalEnvironment env{env_text("TERM"),          env_text("TERMINFO"),
+                          env_text("TERMINFO_DIRS"), env_text("USERPROFILE"),
+                          env_text("MSYSCON"),       platform_terminfo_conventions()};
   if (std::optional<TermInfo> info = terminal_description(env))
     return std::make_unique<DatabaseTerminal>(std::move(*info));
-  return std::make_unique<WindowsConsoleTerminal>();
+  return open_console_terminal(std::make_unique<StdoutConsole>());
 }
 
 }  // namespace runner

@@ -21,7 +21,8 @@ class ColorTerminal {
 };
 
 // The terminal description for standard output: the terminal database entry named by TERM,
-// the built-in mintty description, or the Windows console. nullptr when there is none.
+// the built-in mintty description, or the Windows console. nullptr when there is none (on
+// Windows also when standard output is neither a console nor described by the environment).
 std::unique_ptr<ColorTerminal> open_color_terminal();
 
 }  // namespace runner

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "number_format.h"
+#include "platform.h"
 #include "stdout_writer.h"
 
 namespace runner {
@@ -27,7 +28,7 @@ std::string log_result_text(const CompletedTest& test) {
 }
 
 std::unique_ptr<LogFile> LogFile::create(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = open_for_writing(path);
   if (!file) throw OutputError(os_error_text(errno));
   // Each piece reaches the file as it is written: a run that dies midway keeps its lines.
   std::setvbuf(file, nullptr, _IONBF, 0);

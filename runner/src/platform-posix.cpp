@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform.h"
+#include "runner/runner.h"
 #include "stdout_writer.h"
 
 namespace runner {
@@ -29,7 +30,15 @@ std::size_t available_processors() {
   return online > 0 ? static_cast<std::size_t>(online) : 1;
 }
 
-void use_binary_stdout() {}
+void use_binary_output() {}
+
+std::FILE* open_for_writing(const std::string& path) {
+  return std::fopen(path.c_str(), "wb");
+}
+
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
 
 bool stdout_is_terminal() {
   return isatty(STDOUT_FILENO) == 1;

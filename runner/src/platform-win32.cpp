@@ -3,12 +3,18 @@
 #include <process.h>
 #include <windows.h>
 
+// shellapi.h needs windows.h first.
+#include <shellapi.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "platform.h"
+#include "pty_pipe_name.h"
+#include "runner/runner.h"
 #include "stdout_writer.h"
+#include "wide_text.h"
 
 namespace runner {
 
@@ -22,11 +28,7 @@ void set_os_thread_name(const std::string& name) {
   static const auto set_description = reinterpret_cast<SetDescription>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
   if (set_description == nullptr) return;
-  int size = MultiByteToWideChar(CP_UTF8, 0, name.c_str(), -1, nullptr, 0);
-  if (size <= 0) return;
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, name.c_str(), -1, wide.data(), size);
-  set_description(GetCurrentThread(), wide.c_str());
+  set_description(GetCurrentThread(), wide_from_utf8(name).c_str());
 }
 
 std::size_t available_processors() {
@@ -43,8 +45,6 @@ std::size_t available_processors() {
 
 namespace {
 
-// MSYS and Cygwin terminals hand programs a named pipe such as
-// \msys-1888ae32e00d56aa-pty0-to-master instead of a console.
 bool is_msys_or_cygwin_pty(HANDLE handle) {
   if (GetFileType(handle) != FILE_TYPE_PIPE) return false;
   constexpr DWORD kBufferSize = sizeof(FILE_NAME_INFO) + MAX_PATH * sizeof(WCHAR);
@@ -53,17 +53,31 @@ bool is_msys_or_cygwin_pty(HANDLE handle) {
   if (!GetFileInformationByHandleEx(handle, FileNameInfo, info, kBufferSize - sizeof(WCHAR))) {
     return false;
   }
-  std::wstring name(info->FileName, info->FileNameLength / sizeof(WCHAR));
-  bool msys_or_cygwin =
-      name.find(L"msys-") != std::wstring::npos || name.find(L"cygwin-") != std::wstring::npos;
-  return msys_or_cygwin && name.find(L"-pty") != std::wstring::npos;
+  return is_pty_pipe_name(std::wstring_view(info->FileName, info->FileNameLength / sizeof(WCHAR)));
 }
 
 }  // namespace
 
-void use_binary_stdout() {
+void use_binary_output() {
   std::fflush(stdout);
+  std::fflush(stderr);
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+std::FILE* open_for_writing(const std::string& path) {
+  return _wfopen(wide_from_utf8(path).c_str(), L"wb");
+}
+
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+  // Without the wide command line, the narrow words are the best there is.
+  if (words == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> args;
+  for (int i = 0; i < count; ++i) args.push_back(utf8_from_wide(words[i]));
+  LocalFree(words);
+  return args;
 }
 
 bool stdout_is_terminal() {

@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace runner {
 
@@ -15,9 +17,12 @@ std::uint64_t current_os_thread_id();
 void set_os_thread_name(const std::string& name);
 // Logical processors available to this process, or 1 when that cannot be told.
 std::size_t available_processors();
-// Makes standard output write bytes as given (no line-end translation), so every format's
-// output is the same on every platform.
-void use_binary_stdout();
+// Makes standard output and standard error write bytes as given (no line-end translation), so
+// every format's output is the same on every platform.
+void use_binary_output();
+// Creates or truncates the file at the UTF-8 `path` for writing bytes; nullptr with errno set
+// on failure.
+std::FILE* open_for_writing(const std::string& path);
 // Whether standard output is a terminal (on Windows: a console, or an MSYS/Cygwin pty pipe).
 bool stdout_is_terminal();
 

@@ -46,7 +46,7 @@ class TerminateHook {
 }  // namespace
 
 int run_with_options(const RunnerOptions& options, std::span<const TestEntry* const> registry) {
-  use_binary_stdout();
+  use_binary_output();
   install_capture_streams();
   set_thread_display_name("main");
   try {
@@ -67,7 +67,7 @@ int run_with_options(const RunnerOptions& options, std::span<const TestEntry* co
 }
 
 int runner_main(const std::vector<std::string>& args, std::span<const TestEntry* const> registry) {
-  use_binary_stdout();
+  use_binary_output();
   install_capture_streams();
   set_thread_display_name("main");
   ParseResult parsed;

@@ -6,17 +6,20 @@
 namespace runner {
 namespace {
 
-constexpr const char* DEFAULT_TERMINFO_DIR = "/usr/share/terminfo";
-
-std::vector<std::string> split_dirs(const std::string& list) {
+std::vector<std::string> split_dirs(const std::string& list,
+                                    const TerminfoConventions& conventions) {
   std::vector<std::string> dirs;
   std::size_t start = 0;
   while (true) {
-    std::size_t colon = list.find(':', start);
-    std::string entry = list.substr(start, colon == std::string::npos ? colon : colon - start);
-    dirs.push_back(entry.empty() ? DEFAULT_TERMINFO_DIR : entry);
-    if (colon == std::string::npos) return dirs;
-    start = colon + 1;
+    std::size_t end = list.find(conventions.list_separator, start);
+    std::string entry = list.substr(start, end == std::string::npos ? end : end - start);
+    if (!entry.empty()) {
+      dirs.push_back(std::move(entry));
+    } else if (conventions.default_dir) {
+      dirs.push_back(*conventions.default_dir);
+    }
+    if (end == std::string::npos) return dirs;
+    start = end + 1;
   }
 }
 
@@ -42,6 +45,17 @@ std::string lowercase_hex(unsigned long code) {
   return text;
 }
 
+// Paths are UTF-8 text here; a path made from a narrow string would read it in the ANSI code
+// page on Windows.
+std::filesystem::path path_of(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string text_of(const std::filesystem::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 bool is_file(const std::filesystem::path& path) {
   std::error_code error;
   auto status = std::filesystem::status(path, error);
@@ -50,7 +64,7 @@ bool is_file(const std::filesystem::path& path) {
 
 bool is_directory(const std::string& path) {
   std::error_code error;
-  return !path.empty() && std::filesystem::is_directory(path, error);
+  return !path.empty() && std::filesystem::is_directory(path_of(path), error);
 }
 
 bool safe_name(const std::string& name) {
@@ -60,17 +74,26 @@ bool safe_name(const std::string& name) {
 
 }  // namespace
 
+TerminfoConventions posix_terminfo_conventions() {
+  return {':',
+          "/usr/share/terminfo",
+          {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/boot/system/data/terminfo"}};
+}
+
+TerminfoConventions windows_terminfo_conventions() {
+  return {';', std::nullopt, {}};
+}
+
 std::vector<std::string> terminfo_search_dirs(const TerminalEnvironment& env) {
   std::vector<std::string> dirs;
   if (env.terminfo) dirs.push_back(*env.terminfo);
   if (env.terminfo_dirs) {
-    for (std::string& dir : split_dirs(*env.terminfo_dirs)) dirs.push_back(std::move(dir));
+    for (std::string& dir : split_dirs(*env.terminfo_dirs, env.conventions))
+      dirs.push_back(std::move(dir));
     return dirs;
   }
-  if (env.home) dirs.push_back((std::filesystem::path(*env.home) / ".terminfo").string());
-  for (const char* dir :
-       {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/boot/system/data/terminfo"})
-    dirs.emplace_back(dir);
+  if (env.home) dirs.push_back(text_of(path_of(*env.home) / ".terminfo"));
+  dirs.insert(dirs.end(), env.conventions.system_dirs.begin(), env.conventions.system_dirs.end());
   return dirs;
 }
 
@@ -81,15 +104,15 @@ std::optional<std::string> find_terminfo_file(const std::vector<std::string>& di
   for (const std::string& dir : dirs) {
     if (!is_directory(dir)) continue;
     for (const std::string& sub : {first, lowercase_hex(code)}) {
-      std::filesystem::path path = std::filesystem::path(dir) / sub / name;
-      if (is_file(path)) return path.string();
+      std::filesystem::path path = path_of(dir) / path_of(sub) / path_of(name);
+      if (is_file(path)) return text_of(path);
     }
   }
   return std::nullopt;
 }
 
 std::optional<TermInfo> read_terminfo_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path_of(path), std::ios::binary);
   if (!in) return std::nullopt;
   // One byte beyond the limit tells an oversized file from one exactly at it.
   std::string bytes(TERMINFO_MAX_FILE_SIZE + 1, '\0');

@@ -9,6 +9,20 @@
 
 namespace runner {
 
+// How a platform writes lists of directories and where it keeps its terminal database.
+struct TerminfoConventions {
+  char list_separator = ':';               // between TERMINFO_DIRS entries
+  std::optional<std::string> default_dir;  // what an empty entry stands for; none: skipped
+  std::vector<std::string> system_dirs;    // searched last when TERMINFO_DIRS is not set
+};
+
+// POSIX: ':' lists, the database in /usr/share/terminfo and its customary neighbours.
+TerminfoConventions posix_terminfo_conventions();
+// Windows: ';' lists, since ':' follows drive letters, and no database of the system's own.
+TerminfoConventions windows_terminfo_conventions();
+// The conventions of the platform the program runs on (chosen with the platform's terminal).
+TerminfoConventions platform_terminfo_conventions();
+
 // The environment the lookup reads; each value is nullopt when its variable is not set.
 struct TerminalEnvironment {
   std::optional<std::string> term;           // TERM
@@ -16,10 +30,12 @@ struct TerminalEnvironment {
   std::optional<std::string> terminfo_dirs;  // TERMINFO_DIRS
   std::optional<std::string> home;           // the user's home directory
   std::optional<std::string> msyscon;        // MSYSCON
+  TerminfoConventions conventions = platform_terminfo_conventions();
 };
 
-// The directories searched, in order: TERMINFO, then TERMINFO_DIRS (an empty entry meaning
-// /usr/share/terminfo) or, without it, ~/.terminfo and the system's fixed directories.
+// The directories searched, in order: TERMINFO, then the entries of TERMINFO_DIRS (an empty
+// one meaning the platform's default directory) or, without it, ~/.terminfo and the system's
+// fixed directories.
 std::vector<std::string> terminfo_search_dirs(const TerminalEnvironment& env);
 
 // The first existing file for `name` in `dirs`: DIR/x/NAME, else DIR/78/NAME (the first

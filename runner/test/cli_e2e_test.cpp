@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,13 +24,9 @@ const char* const RUNNER_SETTINGS[] = {
     "TESTRUN_SHUFFLE_SEED", "TESTRUN_TIME_UNIT", "TESTRUN_TIME_INTEGRATION",
     "TESTRUN_TIME_DOCTEST", "TESTRUN_UNSTABLE",  "TESTRUN_MIN_STACK"};
 
-std::string suite_path() {
-  return std::string(RUNNER_TEST_BIN_DIR) + "/native_corvel";
-}
-
-// The programs under test: the name registry always, the suite when it has been built.
+// The programs under test: the name registry and the suite, which the build makes first.
 std::string program_for(const std::string& which) {
-  return which == "native_corvel" ? suite_path() : runner_test::program_path(which);
+  return which == "native_corvel" ? runner_test::SUITE_PATH : runner_test::program_path(which);
 }
 
 Names suite_names_where(const std::function<bool(const std::string&)>& kept) {
@@ -59,12 +54,6 @@ std::string passing_run(const Names& names) {
 
 class CliEndToEnd : public testing::TestWithParam<std::string> {
  protected:
-  void SetUp() override {
-    if (!std::filesystem::exists(program_for(GetParam()))) {
-      GTEST_SKIP() << program_for(GetParam()) << " has not been built";
-    }
-  }
-
   // Runs the program with `words`, no runner settings but `env` in its environment.
   ProgramResult run(const Words& words,
                     const std::vector<std::pair<std::string, std::string>>& env = {}) {
@@ -126,6 +115,11 @@ TEST_P(CliEndToEnd, RejectionsPrintOneErrorLineAndExit101) {
       {{"--logfile", "never-written.log", "--color", "blue"},
        {},
        "argument for --color must be auto, always, or never (was blue)"},
+      // Words outside the ANSI code page reach the runner intact, as UTF-8.
+      {{"--color", "\xd1\x81\xd0\xb8\xd0\xbd\xd0\xb8\xd0\xb9"},
+       {},
+       "argument for --color must be auto, always, or never (was "
+       "\xd1\x81\xd0\xb8\xd0\xbd\xd0\xb8\xd0\xb9)"},
   };
   for (const Rejection& c : cases) {
     ProgramResult result = run(c.words, c.env);
@@ -168,9 +162,8 @@ TEST_P(CliEndToEnd, ListingsPrintTheSelectedNames) {
 }
 
 TEST_P(CliEndToEnd, ListingWithLogfileWarnsAndLogsEachEntry) {
-  std::random_device seed;
   std::filesystem::path log = std::filesystem::temp_directory_path() /
-                              ("runner_cli_e2e_" + std::to_string(seed()) + ".log");
+                              ("runner_cli_e2e_" + runner_test::unique_tag() + ".log");
   ProgramResult result = run({"--list", "--logfile", log.string(), "native_stop"});
   std::ifstream in(log, std::ios::binary);
   std::ostringstream logged;

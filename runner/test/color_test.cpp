@@ -8,8 +8,6 @@
 #include <map>
 #include <sstream>
 
-#include <unistd.h>
-
 #include "runner/runner.h"
 #include "support/run_program.h"
 #include "terminal_database.h"
@@ -112,7 +110,7 @@ void expect_like_tput(const std::string& term, const std::optional<std::string>&
         << term << " colour " << color;
 }
 
-TEST(ColorTerminal, SystemDescriptionsWriteWhatTputWrites) {
+TEST(HostTput, SystemDescriptionsWriteWhatTputWrites) {
   // The first five come with every terminal database installation; the others are checked when
   // present.
   for (const char* term : {"xterm", "xterm-256color", "screen", "linux", "vt100"})
@@ -123,10 +121,10 @@ TEST(ColorTerminal, SystemDescriptionsWriteWhatTputWrites) {
   }
 }
 
-class CompiledEntries : public testing::Test {
+class HostTicEntries : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root_ = fs::temp_directory_path() / ("mr_color_" + std::to_string(::getpid()));
+    root_ = fs::temp_directory_path() / ("mr_color_" + runner_test::unique_tag());
     fs::create_directories(root_);
     fs::path source = root_ / "entries.src";
     std::ofstream(source) << SOURCE;
@@ -171,13 +169,13 @@ class CompiledEntries : public testing::Test {
       "\tcolors#8, setaf=\\E[3%p1%dm, setab=\\E[4%p1%dm,\n";
 };
 
-TEST_F(CompiledEntries, BothFileFormatsAreCovered) {
+TEST_F(HostTicEntries, BothFileFormatsAreCovered) {
   EXPECT_EQ(magic_of("mr-legacy"), "0432");
   EXPECT_EQ(magic_of("mr-wide"), "1036");
   EXPECT_EQ(description("mr-wide", db())->number(TERMINFO_COLORS), 256);
 }
 
-TEST_F(CompiledEntries, WriteWhatTputWrites) {
+TEST_F(HostTicEntries, WriteWhatTputWrites) {
   for (const char* term :
        {"mr-legacy", "mr-wide", "mr-exotic", "mr-sgr", "mr-op", "mr-no-setab", "mr-no-reset"})
     expect_like_tput(term, db());
@@ -188,7 +186,7 @@ ProgramResult run_mr_color(const EnvChanges& env, int color = 2) {
   return run_program(spec);
 }
 
-TEST_F(CompiledEntries, OpenColorTerminalFindsTheHexadecimalDirectoryForm) {
+TEST_F(HostTicEntries, OpenColorTerminalFindsTheHexadecimalDirectoryForm) {
   fs::path hex = root_ / "hex";
   fs::create_directories(hex / "6d");
   fs::copy_file(root_ / "db/m/mr-wide", hex / "6d/mr-wide", fs::copy_options::overwrite_existing);
@@ -197,7 +195,7 @@ TEST_F(CompiledEntries, OpenColorTerminalFindsTheHexadecimalDirectoryForm) {
   EXPECT_EQ(result.out, expected_bytes("mr-wide", 10, db()));
 }
 
-TEST_F(CompiledEntries, OpenColorTerminalSearchesDirsListThenHome) {
+TEST_F(HostTicEntries, OpenColorTerminalSearchesDirsListThenHome) {
   std::string dirs = (root_ / "absent").string() + ":" + db();
   ProgramResult result = run_mr_color(lookup_env("mr-legacy", std::nullopt, dirs));
   EXPECT_EQ(result.out, expected_bytes("mr-legacy", 2, db()));
@@ -209,7 +207,7 @@ TEST_F(CompiledEntries, OpenColorTerminalSearchesDirsListThenHome) {
   EXPECT_EQ(result.out, expected_bytes("mr-op", 2, db()));
 }
 
-TEST_F(CompiledEntries, BrokenFilesGiveNoTerminal) {
+TEST_F(HostTicEntries, BrokenFilesGiveNoTerminal) {
   std::ifstream in(root_ / "db/m/mr-wide", std::ios::binary);
   std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   fs::path broken = root_ / "broken";
@@ -228,7 +226,7 @@ TEST_F(CompiledEntries, BrokenFilesGiveNoTerminal) {
   }
 }
 
-TEST(ColorTerminal, OpenColorTerminalUnderXterm256colorWritesTputsBytes) {
+TEST(HostTput, OpenColorTerminalUnderXterm256colorWritesTputsBytes) {
   ProgramResult result = run_mr_color(lookup_env("xterm-256color", std::nullopt));
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, *tput("xterm-256color", {"setaf", "2"}) + "|" +

@@ -45,10 +45,8 @@ TEST(EngineOutput, MatchesExpectedFiles) {
 }
 
 TEST(EngineOutput, ExampleProgramPrintsTheMixedRun) {
-  ProgramResult result =
-      run_program({{std::string(RUNNER_TEST_BIN_DIR) + "/runner_example"},
-                   {{"TESTRUN_THREADS", "1"}, {"TESTRUN_NOCAPTURE", std::nullopt}},
-                   ""});
+  ProgramResult result = run_program(
+      {{EXAMPLE_PATH}, {{"TESTRUN_THREADS", "1"}, {"TESTRUN_NOCAPTURE", std::nullopt}}, ""});
   EXPECT_EQ(mask_varying(result.out), expected_file("example_serial.txt"));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_code, 101);
@@ -139,7 +137,8 @@ TEST(EngineOutput, BenchModeIgnoresTestsAndMeasuresBenchmarks) {
 TEST(EngineOutput, TerminateHookEmptiesTheDyingTestsCapture) {
   ProgramResult result = engine({"terminate", "threads=2"});
   EXPECT_NE(result.out.find("captured before terminate\n"), std::string::npos) << result.out;
-  EXPECT_EQ(result.exit_code, -1);  // ended by SIGABRT
+  // Ended by SIGABRT on POSIX; the C runtime's abort() ends a Windows process with exit value 3.
+  EXPECT_EQ(result.exit_code, ON_WINDOWS ? 3 : -1);
 }
 
 }  // namespace

@@ -7,8 +7,6 @@
 #include <regex>
 #include <sstream>
 
-#include <unistd.h>
-
 #include "json_report.h"
 #include "report_json_events.h"
 #include "stdout_writer.h"
@@ -223,6 +221,17 @@ ProgramResult run_reports(std::vector<std::string> args) {
   return run_program(spec);
 }
 
+// The file's bytes; the file is closed before it is removed, as Windows requires.
+std::string read_and_remove(const fs::path& path) {
+  std::string text;
+  {
+    std::ifstream in(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  fs::remove(path);
+  return text;
+}
+
 std::string mask_exec_time(const std::string& text) {
   static const std::regex exec_time("\"exec_time\": [0-9.]+");
   return std::regex_replace(runner_test::mask_varying(text), exec_time, "\"exec_time\": <T>");
@@ -255,7 +264,7 @@ void expect_parsed(const std::string& output, int events) {
   EXPECT_EQ(parsed.out, "valid " + std::to_string(events) + "\n");
 }
 
-TEST(JsonRun, EventsOfARunParseAndMatch) {
+TEST(JsonRun, EventsOfARunMatch) {
   for (bool show : {false, true}) {
     ProgramResult result = run_reports(show ? std::vector<std::string>{"json", "show_output"}
                                             : std::vector<std::string>{"json"});
@@ -263,7 +272,15 @@ TEST(JsonRun, EventsOfARunParseAndMatch) {
     EXPECT_EQ(mask_exec_time(result.out),
               runner_test::expected_file(show ? "mr_reports_json_show_output.txt"
                                               : "mr_reports_json.txt"));
-    expect_parsed(result.out, 14);
+  }
+}
+
+TEST(HostPython, EventsOfRunsAndListingsParse) {
+  const std::pair<std::vector<std::string>, int> cases[] = {
+      {{"json"}, 14}, {{"json", "show_output"}, 14}, {{"json", "time"}, 14}, {{"list"}, 8}};
+  for (const auto& [args, events] : cases) {
+    SCOPED_TRACE(args.back());
+    expect_parsed(run_reports(args).out, events);
   }
 }
 
@@ -274,18 +291,15 @@ TEST(JsonRun, RunnerChoosesTheJsonReportForTheJsonFormat) {
 }
 
 TEST(JsonRun, TimedRunWritesShortestDurationsAndTheLogFile) {
-  fs::path log = fs::temp_directory_path() / ("mr_json_" + std::to_string(::getpid()) + ".log");
+  fs::path log = fs::temp_directory_path() / ("mr_json_" + runner_test::unique_tag() + ".log");
   ProgramResult result = run_reports({"json", "time", "logfile=" + log.string()});
   EXPECT_EQ(result.exit_code, 101) << result.err;
-  expect_parsed(result.out, 14);
   // Every timed event carries a plain decimal: no exponent, no trailing zeros.
   static const std::regex duration("\"exec_time\": (0|[1-9][0-9]*)(\\.[0-9]*[1-9])?[ ,]");
   std::size_t timed =
       std::distance(std::sregex_iterator(result.out.begin(), result.out.end(), duration), {});
   EXPECT_EQ(timed, 5u) << result.out;  // four run tests and the suite
-  std::ifstream in(log, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  fs::remove(log);
+  std::string text = read_and_remove(log);
   static const std::regex annotation(" <[0-9]+\\.[0-9]{3}s>\n");
   EXPECT_EQ(std::regex_replace(text, annotation, " <T>\n"),
             "ok mr_passes_printing <T>\n"
@@ -298,12 +312,10 @@ TEST(JsonRun, TimedRunWritesShortestDurationsAndTheLogFile) {
 }
 
 TEST(JsonRun, LogFileWithoutTimes) {
-  fs::path log = fs::temp_directory_path() / ("mr_plain_" + std::to_string(::getpid()) + ".log");
+  fs::path log = fs::temp_directory_path() / ("mr_plain_" + runner_test::unique_tag() + ".log");
   ProgramResult result = run_reports({"junit", "logfile=" + log.string()});
   EXPECT_EQ(result.exit_code, 101) << result.err;
-  std::ifstream in(log, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  fs::remove(log);
+  std::string text = read_and_remove(log);
   EXPECT_EQ(text,
             "ok mr_passes_printing\n"
             "failed mr_fails \"quoted\" \\ name\n"
@@ -321,15 +333,12 @@ TEST(JsonRun, UncreatableLogFileStopsTheRunBeforeAnyOutput) {
   EXPECT_EQ(result.err, "error: io error when listing tests: " + os_error_text(ENOENT) + "\n");
 }
 
-TEST(JsonListing, ListingThroughTheRunnerParsesAndMatches) {
-  fs::path log = fs::temp_directory_path() / ("mr_list_" + std::to_string(::getpid()) + ".log");
+TEST(JsonListing, ListingThroughTheRunnerMatches) {
+  fs::path log = fs::temp_directory_path() / ("mr_list_" + runner_test::unique_tag() + ".log");
   ProgramResult result = run_reports({"list", "logfile=" + log.string()});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, runner_test::expected_file("mr_reports_json_listing.txt"));
-  expect_parsed(result.out, 8);
-  std::ifstream in(log, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  fs::remove(log);
+  std::string text = read_and_remove(log);
   EXPECT_EQ(text,
             "test mr_passes_printing\ntest mr_fails \"quoted\" \\ name\n"
             "test mr_ignored_with_message\ntest mr_ignored_plain\ntest mr_should_fail\n"

@@ -3,8 +3,6 @@
 #include <filesystem>
 #include <regex>
 
-#include <unistd.h>
-
 #include "junit_document.h"
 #include "junit_report.h"
 #include "support/run_program.h"
@@ -184,6 +182,39 @@ namespace fs = std::filesystem;
 using runner_test::ProgramResult;
 using runner_test::ProgramSpec;
 
+ProgramResult run_reports(const std::vector<std::string>& args) {
+  ProgramSpec spec{{runner_test::program_path("mr_reports")}, {}, ""};
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  return run_program(spec);
+}
+
+TEST(JunitRun, DocumentOfARunIsOneLine) {
+  for (bool show : {false, true}) {
+    ProgramResult result = run_reports(show ? std::vector<std::string>{"junit", "show_output"}
+                                            : std::vector<std::string>{"junit"});
+    EXPECT_EQ(result.exit_code, 101) << result.err;
+    EXPECT_EQ(runner_test::mask_varying(result.out),
+              runner_test::expected_file(show ? "mr_reports_junit_show_output.txt"
+                                              : "mr_reports_junit.txt"));
+    EXPECT_EQ(result.out.find('\n'), result.out.size() - 1) << "one line, ended by its only LF";
+  }
+}
+
+TEST(JunitRun, RunnerChoosesTheJunitReportForTheJunitFormat) {
+  ProgramResult result = run_reports({"engine", "junit"});
+  EXPECT_EQ(result.exit_code, 101) << result.err;
+  EXPECT_EQ(runner_test::mask_varying(result.out),
+            runner_test::expected_file("mr_reports_junit.txt"));
+}
+
+TEST(JunitRun, TimedDocumentWritesPlainDecimals) {
+  ProgramResult result = run_reports({"junit", "time"});
+  static const std::regex time(" time=\"(0|[1-9][0-9]*)(\\.[0-9]*[1-9])?\"");
+  std::size_t timed =
+      std::distance(std::sregex_iterator(result.out.begin(), result.out.end(), time), {});
+  EXPECT_EQ(timed, 4u) << result.out;
+}
+
 // xmllint's verdict on `document` against the schema kept with the expected files.
 ProgramResult validate(const std::string& document) {
   std::string schema = std::string(RUNNER_TEST_EXPECTED_DIR) + "/mr_junit-10.xsd";
@@ -192,46 +223,21 @@ ProgramResult validate(const std::string& document) {
   return run_program(spec);
 }
 
-TEST(JunitRun, DocumentOfARunIsOneValidLine) {
-  for (bool show : {false, true}) {
-    ProgramSpec spec{{runner_test::program_path("mr_reports"), "junit"}, {}, ""};
-    if (show) spec.argv.push_back("show_output");
-    ProgramResult result = run_program(spec);
-    EXPECT_EQ(result.exit_code, 101) << result.err;
-    EXPECT_EQ(runner_test::mask_varying(result.out),
-              runner_test::expected_file(show ? "mr_reports_junit_show_output.txt"
-                                              : "mr_reports_junit.txt"));
-    EXPECT_EQ(result.out.find('\n'), result.out.size() - 1) << "one line, ended by its only LF";
-    ProgramResult verdict = validate(result.out);
-    EXPECT_EQ(verdict.exit_code, 0) << verdict.err;
+TEST(HostXmllint, DocumentsOfRunsValidate) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"junit"}, std::vector<std::string>{"junit", "show_output"},
+        std::vector<std::string>{"junit", "time"}}) {
+    ProgramResult verdict = validate(run_reports(args).out);
+    EXPECT_EQ(verdict.exit_code, 0) << args.back() << ": " << verdict.err;
   }
 }
 
-TEST(JunitRun, RunnerChoosesTheJunitReportForTheJunitFormat) {
-  ProgramSpec spec{{runner_test::program_path("mr_reports"), "engine", "junit"}, {}, ""};
-  ProgramResult result = run_program(spec);
-  EXPECT_EQ(result.exit_code, 101) << result.err;
-  EXPECT_EQ(runner_test::mask_varying(result.out),
-            runner_test::expected_file("mr_reports_junit.txt"));
-}
-
-TEST(JunitRun, SchemaCheckRejectsABrokenDocument) {
+TEST(HostXmllint, SchemaCheckRejectsABrokenDocument) {
   // The validation above means something only if a document outside the schema fails it.
   ProgramResult verdict = validate(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\">"
       "<testcase/></testsuite></testsuites>\n");
   EXPECT_NE(verdict.exit_code, 0);
-}
-
-TEST(JunitRun, TimedDocumentValidates) {
-  ProgramSpec spec{{runner_test::program_path("mr_reports"), "junit", "time"}, {}, ""};
-  ProgramResult result = run_program(spec);
-  static const std::regex time(" time=\"(0|[1-9][0-9]*)(\\.[0-9]*[1-9])?\"");
-  std::size_t timed =
-      std::distance(std::sregex_iterator(result.out.begin(), result.out.end(), time), {});
-  EXPECT_EQ(timed, 4u) << result.out;
-  ProgramResult verdict = validate(result.out);
-  EXPECT_EQ(verdict.exit_code, 0) << verdict.err;
 }
 
 }  // namespace

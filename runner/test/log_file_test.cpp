@@ -8,9 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
-
 #include "stdout_writer.h"
+#include "support/run_program.h"
 
 namespace runner {
 namespace {
@@ -22,7 +21,7 @@ class LogFileTest : public testing::Test {
  protected:
   void SetUp() override {
     dir_ =
-        fs::temp_directory_path() / ("mr_log_" + std::to_string(::getpid()) + "_" +
+        fs::temp_directory_path() / ("mr_log_" + runner_test::unique_tag() + "_" +
                                      testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }

@@ -5,8 +5,9 @@
 #include <functional>
 #include <random>
 
-#include <unistd.h>
-
+#include "subprocess/utf8_path.h"
+#include "support/compiled_terminfo.h"
+#include "support/run_program.h"
 #include "terminfo.h"
 #include "terminfo_expand.h"
 #include "terminfo_lookup.h"
@@ -15,62 +16,6 @@ namespace runner {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Builds the bytes of a compiled description, so that each field of the format can be
-// checked and broken on purpose.
-struct Compiled {
-  std::string names = "mr-test|a test terminal";
-  std::vector<char> booleans = {1, 0, 1};
-  std::vector<std::int32_t> numbers;
-  std::vector<std::pair<std::size_t, std::string>> strings;  // index, value
-  std::vector<std::size_t> cancelled;                        // string indexes marked -2
-  bool wide = false;
-
-  std::string bytes() const {
-    std::string table;
-    std::vector<std::int16_t> offsets;
-    std::size_t count = 0;
-    for (const auto& [index, value] : strings) count = std::max(count, index + 1);
-    for (std::size_t index : cancelled) count = std::max(count, index + 1);
-    offsets.assign(count, -1);
-    for (std::size_t index : cancelled) offsets[index] = -2;
-    for (const auto& [index, value] : strings) {
-      offsets[index] = static_cast<std::int16_t>(table.size());
-      table += value + '\0';
-    }
-    std::string out;
-    auto put16 = [&](std::int32_t v) {
-      out += static_cast<char>(v & 0xFF);
-      out += static_cast<char>((v >> 8) & 0xFF);
-    };
-    put16(wide ? TERMINFO_MAGIC_32BIT : TERMINFO_MAGIC_16BIT);
-    put16(static_cast<std::int32_t>(names.size() + 1));
-    put16(static_cast<std::int32_t>(booleans.size()));
-    put16(static_cast<std::int32_t>(numbers.size()));
-    put16(static_cast<std::int32_t>(offsets.size()));
-    put16(static_cast<std::int32_t>(table.size()));
-    out += names + '\0';
-    for (char flag : booleans) out += flag;
-    if (out.size() % 2 != 0) out += '\0';
-    for (std::int32_t n : numbers) {
-      put16(n);
-      if (wide) put16(n >> 16);
-    }
-    for (std::int16_t offset : offsets) put16(offset);
-    return out + table;
-  }
-};
-
-Compiled color_entry(bool wide) {
-  Compiled entry;
-  entry.wide = wide;
-  entry.numbers.assign(TERMINFO_COLORS + 1, -1);
-  entry.numbers[TERMINFO_COLORS] = wide ? 0x10000 : 8;
-  entry.strings = {{TERMINFO_SGR0, "\x1b[m"},
-                   {TERMINFO_SETAF, "\x1b[3%p1%dm"},
-                   {TERMINFO_SETAB, "\x1b[4%p1%dm"}};
-  return entry;
-}
 
 TEST(TerminfoParse, ReadsBothNumberWidths) {
   for (bool wide : {false, true}) {
@@ -259,9 +204,12 @@ TEST(TerminfoExpand, StripsPaddingMarksOnly) {
 
 TEST(TerminfoLookup, SearchDirectories) {
   TerminalEnvironment env;
+  env.conventions = posix_terminfo_conventions();
   env.home = "/home/u";
+  // The home directory is joined with the platform's separator.
+  const std::string home_dir = (fs::path("/home/u") / ".terminfo").string();
   EXPECT_EQ(terminfo_search_dirs(env),
-            (std::vector<std::string>{"/home/u/.terminfo", "/etc/terminfo", "/lib/terminfo",
+            (std::vector<std::string>{home_dir, "/etc/terminfo", "/lib/terminfo",
                                       "/usr/share/terminfo", "/boot/system/data/terminfo"}));
   env.terminfo = "/opt/ti";
   env.home.reset();
@@ -282,16 +230,17 @@ class TerminfoFiles : public testing::Test {
  protected:
   void SetUp() override {
     root_ =
-        fs::temp_directory_path() / ("mr_terminfo_" + std::to_string(::getpid()) + "_" +
+        fs::temp_directory_path() / ("mr_terminfo_" + runner_test::unique_tag() + "_" +
                                      testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(root_);
   }
   void TearDown() override { fs::remove_all(root_); }
   std::string put(const std::string& relative, const std::string& bytes) {
-    fs::path path = root_ / relative;
+    // Names are UTF-8, as the lookup reads them.
+    fs::path path = root_ / subprocess::path_from_utf8(relative).make_preferred();
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
+    return subprocess::utf8_from_path(path);
   }
   std::string dir(const std::string& relative) {
     fs::create_directories(root_ / relative);
@@ -341,7 +290,8 @@ TEST_F(TerminfoFiles, FirstFileFoundDecidesEvenWhenBroken) {
   put("second/m/mr-test", good);
   TerminalEnvironment env;
   env.term = "mr-test";
-  env.terminfo_dirs = (root_ / "first").string() + ":" + (root_ / "second").string();
+  env.terminfo_dirs =
+      (root_ / "first").string() + runner_test::PATH_LIST_SEPARATOR + (root_ / "second").string();
   EXPECT_FALSE(terminal_description(env));
   env.msyscon = "mintty.exe";
   std::optional<TermInfo> info = terminal_description(env);

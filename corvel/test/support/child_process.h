@@ -1,12 +1,17 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "subprocess/subprocess.h"
 
 namespace corvel::testing {
 
@@ -21,17 +26,19 @@ EnvChanges child_env(const std::filesystem::path& home);
 
 // The outcome of a finished child.
 struct ChildResult {
-  int exit_code = -1;  // -1 when it ended by a signal
+  int exit_code = -1;  // -1 when it did not exit by itself (killed, or a signal)
   std::string out;
   std::string err;
 };
 
 // Runs corvel to completion with args, the environment changes and the given standard input.
+// Throws std::runtime_error when it cannot be started.
 ChildResult run_corvel(const std::vector<std::string>& args, const EnvChanges& env,
                        const std::string& input = "");
 
-// A corvel process that runs while the test goes on, its standard output and error piped.
-// Destroying it kills and reaps the process if it still runs, so nothing is left behind.
+// A corvel process that runs while the test goes on, its standard output and error piped and
+// read by threads of their own. Destroying it kills and reaps the process if it still runs, so
+// nothing is left behind.
 class BackgroundCorvel {
  public:
   BackgroundCorvel(const std::vector<std::string>& args, const EnvChanges& env);
@@ -39,34 +46,41 @@ class BackgroundCorvel {
   BackgroundCorvel& operator=(const BackgroundCorvel&) = delete;
   ~BackgroundCorvel();
 
-  // Reads standard output until done(text so far) holds or guard has passed (a guard against
+  // Waits until done(standard output so far) holds or guard has passed (a guard against
   // hanging, not a timing check). Returns everything read so far.
   std::string read_until(const std::function<bool(const std::string&)>& done,
                          std::chrono::seconds guard);
 
-  // Reads standard error until it contains token (or guard passes); true when it does.
+  // Waits until standard error contains token (or guard passes); true when it does.
   bool wait_for_stderr(const std::string& token, std::chrono::seconds guard);
 
   // Waits for the end of the process (killing it after guard) and returns all of its output.
   ChildResult finish(std::chrono::seconds guard);
 
-  // Asks the process to terminate (a termination signal).
-  void request_termination();
+  // Asks the process to terminate (a termination signal). False where the platform cannot ask
+  // a process without a console to end (Windows).
+  bool request_termination();
 
-  long pid() const { return pid_; }
+  long pid() const { return static_cast<long>(child_.pid()); }
 
  private:
-  bool pump(std::chrono::milliseconds timeout);
+  struct Streams {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string out;
+    std::string err;
+    int open = 2;  // streams not yet at their end
+  };
+  bool wait_for(const std::function<bool()>& done, std::chrono::seconds guard);
+  void join_readers();
 
-  long pid_ = -1;
-  int out_fd_ = -1;
-  int err_fd_ = -1;
-  std::string out_;
-  std::string err_;
+  subprocess::Child child_;
+  Streams streams_;
+  std::vector<std::thread> readers_;
   std::optional<int> exit_code_;
 };
 
-// The number of a process that has certainly ended (a reaped child).
+// The number of a process that has certainly ended (a child that was started and reaped).
 long ended_process_id();
 
 }  // namespace corvel::testing

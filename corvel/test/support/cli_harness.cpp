@@ -5,6 +5,7 @@
 
 #include "cli.h"
 #include "context.h"
+#include "utf8_path.h"
 
 namespace corvel::testing {
 namespace {
@@ -35,9 +36,9 @@ class StringOutput : public Output {
 }  // namespace
 
 std::map<std::string, std::string> home_env(const std::filesystem::path& home) {
-  return {{"HOME", home.string()},
-          {"USERPROFILE", home.string()},
-          {"KRY_HOME", (home / ".kry").string()}};
+  return {{"HOME", utf8_from_path(home)},
+          {"USERPROFILE", utf8_from_path(home)},
+          {"KRY_HOME", utf8_from_path(home / ".kry")}};
 }
 
 CliOutcome run_in_process(const std::vector<std::string>& args,

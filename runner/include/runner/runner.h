@@ -176,8 +176,13 @@ class Report {
   virtual bool run_finish(const RunState& state) = 0;
 };
 
-// The whole runner; returns the process exit status (0 or 101). main() returns it.
+// The whole runner; returns the process exit status (0 or 101). main() returns it. `args` are
+// the command-line words as UTF-8, the program first (see utf8_arguments).
 int runner_main(const std::vector<std::string>& args, std::span<const TestEntry* const> registry);
+
+// main()'s command-line words as UTF-8, the program first: argv unchanged on POSIX; on Windows
+// read again from the UTF-16 command line, since argv holds them in the ANSI code page.
+std::vector<std::string> utf8_arguments(int argc, char** argv);
 
 // Raises a test failure: prints the failure report on this thread's standard error, then throws.
 [[noreturn]] void fail(std::string_view message,

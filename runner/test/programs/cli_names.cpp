@@ -33,6 +33,5 @@ struct Registry {
 
 int main(int argc, char** argv) {
   static const Registry registry;
-  std::vector<std::string> args(argv, argv + argc);
-  return runner::runner_main(args, registry.pointers);
+  return runner::runner_main(runner::utf8_arguments(argc, argv), registry.pointers);
 }

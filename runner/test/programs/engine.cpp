@@ -209,10 +209,10 @@ std::optional<std::string> value_of(const std::string& arg, const char* key) {
   return std::nullopt;
 }
 
-runner::RunnerOptions options_from(int argc, char** argv) {
+runner::RunnerOptions options_from(const std::vector<std::string>& args) {
   runner::RunnerOptions o;
-  for (int i = 2; i < argc; ++i) {
-    std::string arg = argv[i];
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (auto v = value_of(arg, "threads")) o.test_threads = std::stoul(*v);
     if (auto v = value_of(arg, "seed")) o.shuffle_seed = std::stoull(*v);
     if (auto v = value_of(arg, "slow_ms")) {
@@ -240,8 +240,9 @@ runner::RunnerOptions options_from(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static std::vector<TestEntry> entries = scenario(argc > 1 ? argv[1] : "");
+  const std::vector<std::string> args = runner::utf8_arguments(argc, argv);
+  static std::vector<TestEntry> entries = scenario(args.size() > 1 ? args[1] : "");
   std::vector<const TestEntry*> registry;
   for (const TestEntry& e : entries) registry.push_back(&e);
-  return runner::run_with_options(options_from(argc, argv), registry);
+  return runner::run_with_options(options_from(args), registry);
 }

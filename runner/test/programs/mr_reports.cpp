@@ -15,6 +15,7 @@
 #include "failure_report.h"
 #include "json_report.h"
 #include "junit_report.h"
+#include "platform.h"
 #include "run_all.h"
 #include "runner/runner.h"
 
@@ -80,17 +81,17 @@ int main(int argc, char** argv) {
   std::vector<const TestEntry*> registry;
   for (const TestEntry& entry : list) registry.push_back(&entry);
 
+  const std::vector<std::string> args = runner::utf8_arguments(argc, argv);
   runner::RunnerOptions options;
   options.test_threads = 1;
-  std::string mode = argc > 1 ? argv[1] : "";
-  int first_option = 2;
-  if (mode == "engine" && argc > 2) {
-    options.format =
-        std::string(argv[2]) == "junit" ? runner::OutputFormat::junit : runner::OutputFormat::json;
+  std::string mode = args.size() > 1 ? args[1] : "";
+  std::size_t first_option = 2;
+  if (mode == "engine" && args.size() > 2) {
+    options.format = args[2] == "junit" ? runner::OutputFormat::junit : runner::OutputFormat::json;
     first_option = 3;
   }
-  for (int i = first_option; i < argc; ++i) {
-    std::string arg = argv[i];
+  for (std::size_t i = first_option; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg == "show_output") options.show_output = true;
     if (arg == "time") options.time_options = runner::TimeOptions{};
     if (arg.rfind("threads=", 0) == 0) options.test_threads = std::stoul(arg.substr(8));
@@ -101,7 +102,9 @@ int main(int argc, char** argv) {
     options.format = runner::OutputFormat::json;
   }
   if (mode == "list" || mode == "engine") return runner::run_with_options(options, registry);
-  // What the runner sets up around a run: captured test output and the main thread's name.
+  // What the runner sets up around a run: byte-exact output, captured test output and the
+  // main thread's name.
+  runner::use_binary_output();
   runner::install_capture_streams();
   runner::set_thread_display_name("main");
   std::unique_ptr<runner::Report> report;

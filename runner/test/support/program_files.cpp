@@ -1,28 +1,39 @@
-#include <unistd.h>
-
-#include <cstdlib>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 
+#include "subprocess/subprocess.h"
+#include "subprocess/utf8_path.h"
 #include "support/run_program.h"
 
 namespace runner_test {
 
 std::string find_tool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(std::string("/usr/bin:/bin:") + (path != nullptr ? path : ""));
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    std::filesystem::path candidate = std::filesystem::path(dir) / name;
-    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  const std::string path = subprocess::env_var("PATH").value_or("");
+  std::stringstream dirs(std::string("/usr/bin") + PATH_LIST_SEPARATOR + "/bin" +
+                         PATH_LIST_SEPARATOR + path);
+  for (std::string dir; std::getline(dirs, dir, PATH_LIST_SEPARATOR);) {
+    if (dir.empty()) continue;
+    std::filesystem::path candidate = subprocess::path_from_utf8(dir) / (name + EXE_SUFFIX);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate, error))
+      return subprocess::utf8_from_path(candidate);
   }
   throw std::runtime_error(name + " not found; install it to run this test");
 }
 
 std::string program_path(const std::string& name) {
-  return std::string(RUNNER_TEST_BIN_DIR) + "/runner_prog_" + name;
+  return std::string(RUNNER_TEST_BIN_DIR) + "/runner_prog_" + name + EXE_SUFFIX;
+}
+
+std::string unique_tag() {
+  static std::atomic<unsigned> counter{0};
+  static const unsigned process_seed = std::random_device{}();
+  return std::to_string(process_seed) + "_" + std::to_string(counter++);
 }
 
 std::string expected_file(const std::string& name) {

@@ -21,7 +21,17 @@ struct ProgramSpec {
   std::string stdin_bytes;
 };
 
+// Runs the program to its end with `stdin_bytes` on its standard input; throws when it cannot
+// be started or does not end within minutes.
 ProgramResult run_program(const ProgramSpec& spec);
+
+// The platform the tests are built for, as the build describes it.
+inline constexpr bool ON_WINDOWS = RUNNER_TEST_ON_WINDOWS;
+inline constexpr const char* EXE_SUFFIX = RUNNER_TEST_EXE_SUFFIX;
+inline constexpr char PATH_LIST_SEPARATOR = ON_WINDOWS ? ';' : ':';
+
+// A different short text on every call, for names of files the tests leave in shared places.
+std::string unique_tag();
 
 // The absolute path of an installed program, looked up in the system's own directories first
 // (a version-manager shim earlier on PATH starts slowly), then on PATH. Throws when missing.
@@ -29,6 +39,9 @@ std::string find_tool(const std::string& name);
 
 // The path of a registry program built from runner/test/programs/NAME.cpp.
 std::string program_path(const std::string& name);
+// The paths of the runner's example program and of the native_corvel suite.
+inline const std::string EXAMPLE_PATH = RUNNER_TEST_EXAMPLE;
+inline const std::string SUITE_PATH = RUNNER_TEST_SUITE;
 // The contents of runner/test/expected/NAME.
 std::string expected_file(const std::string& name);
 // Replaces every "finished in X.XXs" with "finished in <T>s", " <X.XXXs>" with " <T>",

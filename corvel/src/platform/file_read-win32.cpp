@@ -1,0 +1,28 @@
+#include "platform/file_read.h"
+
+#include <windows.h>
+#include <algorithm>
+
+namespace corvel::platform {
+
+std::optional<std::string> read_file_start(const std::filesystem::path& path, std::size_t limit) {
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string content;
+  char buffer[8192];
+  bool failed = false;
+  while (content.size() < limit) {
+    const DWORD want = static_cast<DWORD>(std::min(sizeof buffer, limit - content.size()));
+    DWORD got = 0;
+    if (!::ReadFile(file, buffer, want, &got, nullptr)) failed = true;
+    if (failed || got == 0) break;
+    content.append(buffer, got);
+  }
+  ::CloseHandle(file);
+  if (failed) return std::nullopt;
+  return content;
+}
+
+}  // namespace corvel::platform
