@@ -87,8 +87,13 @@ int main(int argc, char** argv) {
     std::cerr << "usage: watch_run NAME=VALUE... -- PROGRAM ARGS...\n";
     return 64;
   }
-  SpawnSpec spec{*(separator + 1), {separator + 2, args.end()}, {}, Stdio::inherit,
-                 Stdio::inherit,   Stdio::inherit,               false};
+  SpawnSpec spec{*(separator + 1),
+                 {separator + 2, args.end()},
+                 {},
+                 Stdio::inherit,
+                 Stdio::inherit,
+                 Stdio::inherit,
+                 false};
   for (auto it = args.begin() + 1; it != separator; ++it) {
     const std::size_t equals = it->find('=');
     if (equals == std::string::npos) {
