@@ -17,7 +17,9 @@ namespace {
 
 constexpr int TEST_COUNT = 10000;
 
-std::optional<std::string> no_op() { return std::nullopt; }
+std::optional<std::string> no_op() {
+  return std::nullopt;
+}
 
 const std::vector<const runner::TestEntry*>& registry() {
   static std::vector<std::string> names;
@@ -64,9 +66,9 @@ void BM_RunnerPerTest(benchmark::State& state) {
     int status = runner::runner_main({"runner_overhead"}, tests);
     benchmark::DoNotOptimize(status);
   }
-  state.counters["per_test"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * TEST_COUNT,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_test"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * TEST_COUNT,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RunnerPerTest)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -75,9 +77,9 @@ void BM_BareThreadCreateJoin(benchmark::State& state) {
     std::thread thread([] { benchmark::ClobberMemory(); });
     thread.join();
   }
-  state.counters["per_test"] = benchmark::Counter(
-      static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_test"] =
+      benchmark::Counter(static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BareThreadCreateJoin)->UseRealTime();
 
