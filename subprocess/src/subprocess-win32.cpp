@@ -196,9 +196,19 @@ std::optional<OsError> create_process(const SpawnSpec& spec, HANDLE (&stdio)[3],
   std::wstring line = command_line(spec);
   std::wstring environment = environment_block(spec.env);
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED;
-  const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
-                                      environment.data(), nullptr, &startup.StartupInfo, &info);
-  std::optional<OsError> error = started ? std::nullopt : std::optional(last_os_error());
+  std::optional<OsError> error;
+  // Wine now and then refuses a start made while others start with ERROR_INTERNAL_ERROR; a new
+  // try succeeds. Every other error is the answer.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                       environment.data(), nullptr, &startup.StartupInfo, &info)) {
+      error.reset();
+      break;
+    }
+    error = last_os_error();
+    if (error->code != ERROR_INTERNAL_ERROR) break;
+    Sleep(10);
+  }
   DeleteProcThreadAttributeList(attributes);
   return error;
 }
