@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "subprocess/subprocess.h"
@@ -239,11 +240,39 @@ Drained drain(Pipe pipe) {
   }
 }
 
+// A result computed on a thread of its own, which is always joined rather than only awaited:
+// under Wine a process that ends while a finished thread is still on its way out can keep the
+// loader lock held by that thread and then never end.
 template <typename T>
-bool ready_by(std::future<T>& future, Clock::time_point deadline) {
-  if (deadline == Clock::time_point::max()) return future.wait(), true;
-  return future.wait_until(deadline) == std::future_status::ready;
-}
+class Worker {
+ public:
+  template <typename F>
+  explicit Worker(F body) {
+    std::packaged_task<T()> task(std::move(body));
+    result_ = task.get_future();
+    thread_ = std::thread(std::move(task));
+  }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+  ~Worker() { join(); }
+
+  bool ready_by(Clock::time_point deadline) {
+    if (deadline == Clock::time_point::max()) return result_.wait(), true;
+    return result_.wait_until(deadline) == std::future_status::ready;
+  }
+  T get() {
+    join();
+    return result_.get();
+  }
+
+ private:
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  std::future<T> result_;
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -364,13 +393,13 @@ Communicated communicate(Child& child, const std::optional<std::string>& input,
                          Clock::time_point deadline) {
   Pipe in = child.take_stdin();
   if (!input || input->empty()) in.close();  // nothing to send: the child sees the end at once
-  auto writer = std::async(std::launch::async, [in = std::move(in), &input]() mutable {
+  Worker<void> writer([in = std::move(in), &input]() mutable {
     if (in.is_open()) in.write_all(*input);  // a child that stopped reading is not an error
-    in.close();  // now: the task's state, and with it this lambda, lives as long as the future
+    in.close();  // now: the task, and with it this lambda, lives as long as the worker
   });
-  auto out = std::async(std::launch::async, drain, child.take_stdout());
-  auto err = std::async(std::launch::async, drain, child.take_stderr());
-  const bool drained = ready_by(out, deadline) && ready_by(err, deadline);
+  Worker<Drained> out([pipe = child.take_stdout()]() mutable { return drain(std::move(pipe)); });
+  Worker<Drained> err([pipe = child.take_stderr()]() mutable { return drain(std::move(pipe)); });
+  const bool drained = out.ready_by(deadline) && err.ready_by(deadline);
   auto waited = drained ? child.wait_until(deadline)
                         : std::variant<std::optional<ExitStatus>, OsError>(std::nullopt);
   if (auto* error = std::get_if<OsError>(&waited)) return *error;
@@ -378,7 +407,7 @@ Communicated communicate(Child& child, const std::optional<std::string>& input,
     child.kill_and_reap();  // its pipes close with it, which ends the threads
     return TimedOut{};
   }
-  writer.wait();
+  writer.get();
   Drained out_bytes = out.get(), err_bytes = err.get();
   return Finished{*std::get<std::optional<ExitStatus>>(waited), std::move(out_bytes.bytes),
                   std::move(err_bytes.bytes), out_bytes.error ? out_bytes.error : err_bytes.error};
