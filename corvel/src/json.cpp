@@ -77,7 +77,7 @@ class Parser {
       skip_space();
       JsonValue member;
       if (!parse_value(member, depth + 1)) return false;
-      value.members.emplace_back(std::move(name), std::move(member));
+      value.members.push_back({std::move(name), std::move(member)});
       skip_space();
       if (peek() == '}') return ++pos_, true;
       if (peek() != ',') return false;

@@ -3,10 +3,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace corvel {
+
+struct JsonMember;
 
 // A parsed JSON value. Numbers keep their text, so nothing is lost to rounding.
 struct JsonValue {
@@ -16,13 +17,19 @@ struct JsonValue {
   bool boolean = false;
   std::string text;  // the decoded string, or the number as written
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;  // in document order
+  std::vector<JsonMember> members;  // in document order
 
   // The first member called name of an object; nothing for other kinds or a missing member.
   const JsonValue* member(std::string_view name) const;
 
   // The member called name when it is a string.
   std::optional<std::string> string_member(std::string_view name) const;
+};
+
+// One member of an object. A vector may hold a type that is completed later, a pair may not.
+struct JsonMember {
+  std::string name;
+  JsonValue value;
 };
 
 // Parses a complete JSON document (surrounding whitespace allowed). Nothing when the text is not

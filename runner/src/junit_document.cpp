@@ -29,18 +29,6 @@ std::string xml_text(std::string_view bytes) {
   return out;
 }
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t start = 0;
-  for (std::size_t found; (found = text.find(from, start)) != std::string::npos;) {
-    out.append(text, start, found - start);
-    out += to;
-    start = found + from.size();
-  }
-  out.append(text, start);
-  text = std::move(out);
-}
-
 std::string_view c_text(const char* text) {
   return text ? text : "";
 }
@@ -97,13 +85,42 @@ std::string xml_attribute_escape(std::string_view text) {
 }
 
 std::string to_cdata(std::string_view captured) {
-  std::string text = xml_text(captured);
-  replace_all(text, "]]>", "]]]]><![CDATA[>");
-  replace_all(text, "<?", "<]]><![CDATA[?");
-  replace_all(text, "\n", "]]>&#xA;<![CDATA[");
-  // Only the empty sections between two adjacent replacements go; the wrapping comes after.
-  replace_all(text, "<![CDATA[]]>", "");
-  return "<![CDATA[" + text + "]]>";
+  const std::string text = xml_text(captured);
+  // The text cut into sections: "]]>" and "<?" are split across two sections (neither may stand
+  // in one), a line feed ends one section and becomes the separator "&#xA;".
+  std::vector<std::string> sections(1);
+  std::vector<std::string_view> separators;
+  const auto cut = [&](std::string_view end, std::string_view separator, std::string_view start) {
+    sections.back() += end;
+    separators.push_back(separator);
+    sections.emplace_back(start);
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const std::string_view rest = std::string_view(text).substr(i);
+    if (rest.starts_with("]]>")) {
+      cut("]]", "", ">");
+      i += 3;
+    } else if (rest.starts_with("<?")) {
+      cut("<", "", "?");
+      i += 2;
+    } else if (rest.front() == '\n') {
+      cut("", "&#xA;", "");
+      i += 1;
+    } else {
+      sections.back() += rest.front();
+      i += 1;
+    }
+  }
+  // The first and the last section always stand, so that the body starts and ends as CDATA;
+  // an empty one in between is left out.
+  std::string out;
+  for (std::size_t k = 0; k < sections.size(); ++k) {
+    if (k == 0 || k + 1 == sections.size() || !sections[k].empty()) {
+      out += "<![CDATA[" + sections[k] + "]]>";
+    }
+    if (k < separators.size()) out += separators[k];
+  }
+  return out;
 }
 
 std::pair<std::string, std::string> class_and_name(const TestEntry& entry) {

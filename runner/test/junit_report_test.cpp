@@ -26,6 +26,9 @@ TEST(JunitCdata, KeepsTheDocumentOnOneLine) {
       {"<?xml", "<![CDATA[<]]><![CDATA[?xml]]>"},
       {"\n", "<![CDATA[]]>&#xA;<![CDATA[]]>"},
       {"", "<![CDATA[]]>"},
+      // The user's own section start before a line feed stays as written.
+      {"<![CDATA[\nx", "<![CDATA[<![CDATA[]]>&#xA;<![CDATA[x]]>"},
+      {"a\n]]>\n", "<![CDATA[a]]>&#xA;<![CDATA[]]]]><![CDATA[>]]>&#xA;<![CDATA[]]>"},
       {"]]>\n<?", "<![CDATA[]]]]><![CDATA[>]]>&#xA;<![CDATA[<]]><![CDATA[?]]>"},
       {"caf\xc3\xa9 \xff", "<![CDATA[caf\xc3\xa9 \xef\xbf\xbd]]>"},
       // Characters XML cannot carry at all become U+FFFD; tab and carriage return stay.
