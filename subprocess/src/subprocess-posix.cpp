@@ -248,21 +248,6 @@ std::variant<std::size_t, OsError> Pipe::read_some(char* buffer, std::size_t siz
   }
 }
 
-std::optional<OsError> Pipe::write_all(std::string_view bytes) {
-  SigpipeGuard guard;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd_of(handle_), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      if (errno == EPIPE) guard.note_broken_pipe();
-      return last_error();
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return std::nullopt;
-}
-
 Child::~Child() {
   if (process_ != Pipe::kClosed) close_fd(fd_of(process_));
   if (pid_ <= 0 || status_) return;

@@ -240,6 +240,20 @@ Drained drain(Pipe pipe) {
   }
 }
 
+// Writes all bytes to the pipe; a reader that went away ends the writing.
+void write_all(const Pipe& pipe, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+    DWORD written = 0;
+    if (!WriteFile(handle_of(pipe.native_handle()), bytes.data() + done, chunk, &written,
+                   nullptr)) {
+      return;
+    }
+    done += written;
+  }
+}
+
 // A result computed on a thread of its own, which is always joined rather than only awaited:
 // under Wine a process that ends while a finished thread is still on its way out can keep the
 // loader lock held by that thread and then never end.
@@ -292,19 +306,6 @@ std::variant<std::size_t, OsError> Pipe::read_some(char* buffer, std::size_t siz
     if (GetLastError() == ERROR_BROKEN_PIPE) return std::size_t{0};
     return last_os_error();
   }
-}
-
-std::optional<OsError> Pipe::write_all(std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-    DWORD written = 0;
-    if (!WriteFile(handle_of(handle_), bytes.data() + done, chunk, &written, nullptr)) {
-      return last_os_error();
-    }
-    done += written;
-  }
-  return std::nullopt;
 }
 
 Child::~Child() {
@@ -394,7 +395,7 @@ Communicated communicate(Child& child, const std::optional<std::string>& input,
   Pipe in = child.take_stdin();
   if (!input || input->empty()) in.close();  // nothing to send: the child sees the end at once
   Worker<void> writer([in = std::move(in), &input]() mutable {
-    if (in.is_open()) in.write_all(*input);  // a child that stopped reading is not an error
+    if (in.is_open()) write_all(in, *input);  // a child that stopped reading is not an error
     in.close();  // now: the task, and with it this lambda, lives as long as the worker
   });
   Worker<Drained> out([pipe = child.take_stdout()]() mutable { return drain(std::move(pipe)); });

@@ -67,8 +67,6 @@ class Pipe {
   NativeHandle native_handle() const { return handle_; }
   // Reads up to `size` bytes, blocking until some arrive; 0 means end of stream.
   std::variant<std::size_t, OsError> read_some(char* buffer, std::size_t size);
-  // Writes all bytes, blocking as needed; a reader that went away is an error.
-  std::optional<OsError> write_all(std::string_view bytes);
   void close();
 
   static constexpr NativeHandle kClosed = -1;
