@@ -1,7 +1,9 @@
 // The poll command: hands out a perch's messages and waits for more.
 #include <chrono>
+#include <memory>
 #include <system_error>
 
+#include "claims.h"
 #include "commands.h"
 #include "files.h"
 #include "inbox.h"
@@ -36,6 +38,8 @@ class Registration {
   std::filesystem::path file_;
 };
 
+enum class HandOut { done, skipped, interrupted };
+
 class PollSession {
  public:
   PollSession(const Store& store, const Identity& id, const Context& ctx, bool once,
@@ -52,76 +56,109 @@ class PollSession {
   bool termination_requested() const {
     return ctx_.own_termination && platform::termination_requested();
   }
-  int hand_out();
-  bool hand_out_one(const PendingMessage& pending);
+  bool stopped() const { return !registration_->active() || !has_file(perch_.ready); }
+  void record_pid() const;
+  int finish_on_request() const;
+  // The number of messages handed out; nothing when the poll was interrupted while writing.
+  std::optional<int> hand_out();
+  HandOut hand_out_one(const PendingMessage& pending);
 
   const Store& store_;
   PerchPaths perch_;
   const Context& ctx_;
   bool once_;
   bool announce_ready_;
+  std::unique_ptr<Registration> registration_;
+  std::unique_ptr<ClaimOwner> owner_;
 };
 
 int PollSession::run() {
   platform::WakeListener listener = platform::WakeListener::open();
-  const Registration registration(perch_, listener.port());
-  store_.update_record(perch_.id,
-                       [](PerchRecord& record) { record.pid = platform::current_pid(); });
+  registration_ = std::make_unique<Registration>(perch_, listener.port());
+  owner_ = std::make_unique<ClaimOwner>(perch_);
+  record_pid();
   // Announced only now, so that whoever waits for it knows that senders will wake this poll.
   if (announce_ready_) ctx_.err << "READY:" << perch_.id.str() << "\n";
   remove_dead_listeners(perch_);
   recover_abandoned(perch_);
   for (;;) {
-    if (termination_requested()) {
-      ctx_.err << "corvel: the poll of " << perch_.id.str() << " ended on request\n";
-      return kExitOk;
-    }
+    if (termination_requested()) return finish_on_request();
     if (!has_directory(perch_.dir)) {
       throw CommandError(kExitNotDone, "the perch " + perch_.id.str() + " has been removed");
     }
-    if (!registration.active() || !has_file(perch_.ready)) {
+    if (stopped()) {
       ctx_.err << "STOPPED:" << perch_.id.str() << "\n";
       return kExitOk;
     }
-    const int handed_out = hand_out();
-    if (handed_out > 0 && once_) return kExitOk;
-    if (handed_out > 0) continue;  // more may have arrived meanwhile
+    const auto handed_out = hand_out();
+    if (!handed_out) continue;  // the checks above tell why it was interrupted
+    if (*handed_out > 0 && once_) return kExitOk;
+    if (*handed_out > 0) continue;  // more may have arrived meanwhile
     if (listener.wait(kRescanInterval) == platform::WakeListener::Outcome::timed_out) {
       recover_abandoned(perch_);
     }
   }
 }
 
+// The record names the poll as the perch's process. Handing out needs no free space, so a
+// poll on a full disk still works without it.
+void PollSession::record_pid() const {
+  try {
+    store_.update_record(perch_.id,
+                         [](PerchRecord& record) { record.pid = platform::current_pid(); });
+  } catch (const std::exception& error) {
+    ctx_.err << "corvel: cannot record this poll in the perch record (" << error.what()
+             << "); handing out messages all the same\n";
+  }
+}
+
+int PollSession::finish_on_request() const {
+  ctx_.err << "corvel: the poll of " << perch_.id.str() << " ended on request\n";
+  return kExitOk;
+}
+
 // Hands out every waiting message in order of arrival, once one of them is not deferred.
-int PollSession::hand_out() {
-  const auto pending = pending_messages(perch_, ctx_.err);
+std::optional<int> PollSession::hand_out() {
+  const auto pending = pending_messages(perch_, ctx_.err, Unreadable::set_aside);
   if (!due_for_hand_out(pending)) return 0;
   int count = 0;
   for (const auto& message : pending) {
     if (termination_requested()) break;
-    if (hand_out_one(message)) ++count;
+    switch (hand_out_one(message)) {
+      case HandOut::done:
+        ++count;
+        break;
+      case HandOut::skipped:
+        break;
+      case HandOut::interrupted:
+        return std::nullopt;
+    }
   }
   return count;
 }
 
 // Claim first, then print, then let go: a message is never lost, and a message that another
-// poll claimed is never printed twice.
-bool PollSession::hand_out_one(const PendingMessage& pending) {
-  const auto claimed = claim_message(perch_, pending);
-  if (!claimed) return false;
+// poll claimed is never printed twice. A reader that takes nothing does not keep the poll from
+// ending when it is asked to or its perch is stopped; the message then waits for the next poll.
+HandOut PollSession::hand_out_one(const PendingMessage& pending) {
+  const auto claimed = claim_message(perch_, pending, *owner_);
+  if (!claimed) return HandOut::skipped;
   const auto stored = read_file(claimed->path, kMaxBodyBytes + 4096);
   const auto message = stored ? decode_message(*stored) : std::nullopt;
   if (!message) {
     release_claim(perch_, *claimed);
-    return false;
+    return HandOut::skipped;
   }
-  if (!ctx_.out.write(format_delivery(*message))) {
+  const auto written = ctx_.out.write_unless(
+      format_delivery(*message), [this] { return termination_requested() || stopped(); });
+  if (written != Output::Result::written) {
     release_claim(perch_, *claimed);
+    if (written == Output::Result::given_up) return HandOut::interrupted;
     throw CommandError(kExitNotDone,
                        "cannot write to standard output; the message stays in the inbox");
   }
-  finish_message(perch_, *claimed, *Identity::parse(message->header.from));
-  return true;
+  finish_message(perch_, *claimed, *Identity::parse(message->header.from), ctx_.err);
+  return HandOut::done;
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include "data_dir.h"
 #include "inbox.h"
 #include "listeners.h"
+#include "platform/private_store.h"
 #include "resolve.h"
 #include "text.h"
+#include "utf8_path.h"
 
 namespace corvel {
 
@@ -26,6 +28,13 @@ Store open_store(const Context& ctx) {
     throw CommandError(kExitBadInput,
                        "cannot find the data directory: none of KRY_HOME, HOME and USERPROFILE "
                        "is set");
+  }
+  if (const auto unsafe = platform::check_private_directory(*dir)) {
+    throw CommandError(kExitNotDone,
+                       "the data directory " + utf8_from_path(*dir) + " " + unsafe->problem +
+                           ": anyone who can write there can plant messages that agents act on, "
+                           "or links that make corvel write elsewhere; " +
+                           unsafe->fix);
   }
   return Store(*dir);
 }

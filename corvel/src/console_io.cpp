@@ -16,4 +16,17 @@ bool ConsoleOutput::write(std::string_view bytes) {
   return platform::write_stdout(bytes);
 }
 
+Output::Result ConsoleOutput::write_unless(std::string_view bytes,
+                                           const std::function<bool()>& give_up) {
+  switch (platform::write_stdout_unless(bytes, give_up)) {
+    case platform::WriteResult::written:
+      return Result::written;
+    case platform::WriteResult::given_up:
+      return Result::given_up;
+    case platform::WriteResult::failed:
+      break;
+  }
+  return Result::failed;
+}
+
 }  // namespace corvel

@@ -15,6 +15,7 @@ class ConsoleInput : public Input {
 class ConsoleOutput : public Output {
  public:
   bool write(std::string_view bytes) override;
+  Result write_unless(std::string_view bytes, const std::function<bool()>& give_up) override;
 };
 
 }  // namespace corvel

@@ -28,6 +28,14 @@ class Output {
   virtual ~Output() = default;
   // False when the bytes could not all be written.
   virtual bool write(std::string_view bytes) = 0;
+
+  enum class Result { written, failed, given_up };
+  // Like write, but while the reader is not taking the bytes, asks give_up now and then and
+  // stops when it says so (some bytes may have been written then).
+  virtual Result write_unless(std::string_view bytes, const std::function<bool()>& give_up) {
+    (void)give_up;
+    return write(bytes) ? Result::written : Result::failed;
+  }
 };
 
 // What a command may touch besides the data directory.

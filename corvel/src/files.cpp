@@ -1,9 +1,12 @@
 #include "files.h"
 
+#include <charconv>
+#include <chrono>
 #include <system_error>
 
 #include "platform/atomic_file.h"
 #include "platform/file_read.h"
+#include "platform/process.h"
 #include "utf8_path.h"
 
 namespace corvel {
@@ -28,12 +31,34 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::siz
 
 bool has_file(const std::filesystem::path& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
+  return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error));
 }
 
 bool has_directory(const std::filesystem::path& path) {
   std::error_code error;
-  return std::filesystem::is_directory(path, error);
+  return std::filesystem::is_directory(std::filesystem::symlink_status(path, error));
+}
+
+void remove_stale_temporaries(const std::filesystem::path& dir) {
+  // Every temporary file is written and renamed within moments; ten minutes is far beyond that.
+  constexpr auto kCertainlyStale = std::chrono::minutes(10);
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = utf8_from_path(it->path().filename());
+    if (!name.starts_with(kTempPrefix)) continue;
+    const std::string_view rest = std::string_view(name).substr(kTempPrefix.size());
+    platform::Pid pid = 0;
+    const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    const bool ended = parsed.ec == std::errc{} && parsed.ptr != rest.data() + rest.size() &&
+                       *parsed.ptr == '-' && !platform::process_alive(pid);
+    std::error_code ignored;
+    const auto written = std::filesystem::last_write_time(it->path(), ignored);
+    if (ended || (!ignored && now - written > kCertainlyStale)) {
+      std::filesystem::remove(it->path(), ignored);
+    }
+  }
 }
 
 }  // namespace corvel

@@ -18,10 +18,17 @@ void write_file_atomic(const std::filesystem::path& path, std::string_view bytes
 // At most limit bytes from the start of the file at path; nothing when it cannot be opened.
 std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t limit);
 
-// True when path names an existing regular file (errors count as false).
+// True when path names an existing regular file, not through a symbolic link (errors count as
+// false).
 bool has_file(const std::filesystem::path& path);
 
-// True when path names an existing directory (errors count as false).
+// True when path names an existing directory, not through a symbolic link (errors count as
+// false).
 bool has_directory(const std::filesystem::path& path);
+
+// Removes the temporary files in dir that their writers left behind: those of ended processes,
+// and any old enough that no writer can still be at work (process numbers are reused). Their
+// names are the prefix, the writer's process number and a dash.
+void remove_stale_temporaries(const std::filesystem::path& dir);
 
 }  // namespace corvel

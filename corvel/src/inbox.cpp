@@ -6,81 +6,46 @@
 #include <system_error>
 
 #include "files.h"
+#include "message_names.h"
 #include "platform/atomic_file.h"
-#include "platform/process.h"
 #include "text.h"
 #include "utf8_path.h"
 
 namespace corvel {
 namespace {
 
-constexpr std::size_t kNumberDigits = 20;
-constexpr std::string_view kSuffix = ".msg";
 constexpr std::size_t kHeaderLimit = 4096;
+// Numbers stay far below the end of their type, so that the next one never wraps around.
+constexpr std::uint64_t kNumberLimit = 10'000'000'000'000'000'000ULL;
 
-std::string message_name(std::uint64_t number) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%020llu", static_cast<unsigned long long>(number));
-  return text + std::string(kSuffix);
-}
-
-// The arrival number of a message name, or nothing for other names.
-std::optional<std::uint64_t> message_number(std::string_view name) {
-  if (name.size() != kNumberDigits + kSuffix.size() || !name.ends_with(kSuffix)) {
-    return std::nullopt;
-  }
-  std::uint64_t number = 0;
-  const char* end = name.data() + kNumberDigits;
-  const auto result = std::from_chars(name.data(), end, number);
-  if (result.ec != std::errc{} || result.ptr != end) return std::nullopt;
-  return number;
-}
-
-std::vector<std::string> names_in(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
-       it.increment(error)) {
-    names.push_back(utf8_from_path(it->path().filename()));
-  }
-  return names;
-}
-
-// Claimed files are named after the message and the claiming process: "NAME.PID".
-std::optional<std::pair<std::string, platform::Pid>> split_claim(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return std::nullopt;
-  platform::Pid pid = 0;
-  const std::string_view digits = name.substr(dot + 1);
-  const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-  if (result.ec != std::errc{} || result.ptr != digits.data() + digits.size()) {
-    return std::nullopt;
-  }
-  const std::string original(name.substr(0, dot));
-  if (!message_number(original)) return std::nullopt;
-  return std::make_pair(original, pid);
-}
-
-// One more than the highest number in use, found by looking at the files themselves.
+// One more than the highest number of a waiting or claimed message. Claims are listed before
+// the inbox: a claim returned meanwhile is then seen in one of the two places.
 std::uint64_t next_number_from_files(const PerchPaths& perch) {
   std::uint64_t highest = 0;
+  for (const auto& name : names_in(perch.claimed)) {
+    if (const auto claim = split_claim_name(name)) {
+      highest = std::max(highest, *message_number(claim->message));
+    }
+  }
   for (const auto& name : names_in(perch.inbox)) {
     if (const auto number = message_number(name)) highest = std::max(highest, *number);
   }
-  for (const auto& name : names_in(perch.claimed)) {
-    if (const auto claim = split_claim(name)) {
-      highest = std::max(highest, *message_number(claim->first));
-    }
-  }
-  return highest + 1;
+  return std::min(highest, kNumberLimit - 1) + 1;
 }
 
+// The stored counter keeps numbers growing after messages were handed out; the files keep a
+// damaged counter from putting a new message before older ones.
 std::uint64_t next_number(const platform::LockedFile& lock, const PerchPaths& perch) {
   const std::string text = lock.read_all();
-  std::uint64_t number = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (result.ec == std::errc{} && number > 0) return number;
-  return next_number_from_files(perch);
+  std::uint64_t counted = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), counted);
+  if (result.ec != std::errc{} || counted >= kNumberLimit) counted = 0;
+  const std::uint64_t number = std::max(counted, next_number_from_files(perch));
+  if (number >= kNumberLimit) {
+    throw std::system_error(std::make_error_code(std::errc::value_too_large),
+                            "the inbox of " + perch.id.str() + " has no arrival numbers left");
+  }
+  return number;
 }
 
 // Publishes the temporary file under the next free number; the lock is held.
@@ -88,8 +53,8 @@ void publish(const platform::LockedFile& lock, const PerchPaths& perch,
              const std::filesystem::path& temp) {
   std::uint64_t number = next_number(lock, perch);
   while (!platform::rename_no_replace(temp, perch.inbox / message_name(number))) {
-    // The counter fell behind the files (it was lost or reset): continue after the files.
-    number = std::max(number + 1, next_number_from_files(perch));
+    // Taken by a file that appeared since the look: continue after every file there is.
+    number = next_number(lock, perch);
   }
   lock.replace_all(std::to_string(number + 1));
 }
@@ -128,7 +93,8 @@ CommitOutcome commit_message(const Store& store, const Identity& target,
   return CommitOutcome::committed;
 }
 
-std::vector<PendingMessage> pending_messages(const PerchPaths& perch, std::ostream& warnings) {
+std::vector<PendingMessage> pending_messages(const PerchPaths& perch, std::ostream& warnings,
+                                             Unreadable unreadable) {
   std::vector<std::string> names = names_in(perch.inbox);
   std::erase_if(names, [](const std::string& name) { return !message_number(name); });
   std::sort(names.begin(), names.end());
@@ -139,7 +105,7 @@ std::vector<PendingMessage> pending_messages(const PerchPaths& perch, std::ostre
     if (!start) continue;  // claimed by another poll in the meantime
     auto message = decode_message(*start);
     if (!message) {
-      reject(perch, name, warnings);
+      if (unreadable == Unreadable::set_aside) reject(perch, name, warnings);
       continue;
     }
     pending.push_back(PendingMessage{std::move(name), path, std::move(message->header)});
@@ -150,51 +116,6 @@ std::vector<PendingMessage> pending_messages(const PerchPaths& perch, std::ostre
 bool due_for_hand_out(const std::vector<PendingMessage>& pending) {
   return std::any_of(pending.begin(), pending.end(),
                      [](const PendingMessage& message) { return !message.header.deferred; });
-}
-
-std::optional<ClaimedMessage> claim_message(const PerchPaths& perch,
-                                            const PendingMessage& pending) {
-  std::filesystem::create_directories(perch.claimed);
-  ClaimedMessage claimed{
-      pending.name, perch.claimed / (pending.name + "." + std::to_string(platform::current_pid()))};
-  if (!platform::rename_replace(pending.path, claimed.path)) return std::nullopt;
-  return claimed;
-}
-
-void finish_message(const PerchPaths& perch, const ClaimedMessage& claimed,
-                    const Identity& sender) {
-  std::filesystem::create_directories(perch.received);
-  if (!platform::rename_replace(claimed.path, perch.received / sender.str())) {
-    std::error_code ignored;
-    std::filesystem::remove(claimed.path, ignored);
-  }
-}
-
-void release_claim(const PerchPaths& perch, const ClaimedMessage& claimed) {
-  platform::rename_no_replace(claimed.path, perch.inbox / claimed.name);
-}
-
-int recover_abandoned(const PerchPaths& perch) {
-  int recovered = 0;
-  for (const auto& name : names_in(perch.claimed)) {
-    const auto claim = split_claim(name);
-    if (!claim || platform::process_alive(claim->second)) continue;
-    if (platform::rename_no_replace(perch.claimed / name, perch.inbox / claim->first)) {
-      ++recovered;
-    }
-  }
-  for (const auto& name : names_in(perch.inbox)) {
-    if (!name.starts_with(kTempPrefix)) continue;
-    // Temporary names are ".tmp-PID-..."; those of running processes may be about to commit.
-    platform::Pid pid = 0;
-    const std::string_view rest = std::string_view(name).substr(kTempPrefix.size());
-    std::from_chars(rest.data(), rest.data() + rest.size(), pid);
-    if (pid > 0 && !platform::process_alive(pid)) {
-      std::error_code ignored;
-      std::filesystem::remove(perch.inbox / path_from_utf8(name), ignored);
-    }
-  }
-  return recovered;
 }
 
 std::optional<MessageHeader> latest_from(const PerchPaths& perch, const Identity& sender,

@@ -4,9 +4,11 @@
 #include "console_io.h"
 #include "platform/arguments.h"
 #include "platform/console.h"
+#include "platform/private_store.h"
 
 int main(int argc, char** argv) {
   corvel::platform::prepare_console();
+  corvel::platform::make_new_files_private();
   corvel::ConsoleInput input;
   corvel::ConsoleOutput output;
   corvel::Context ctx{

@@ -35,7 +35,7 @@ std::vector<Identity> Store::perch_ids() const {
   std::error_code error;
   for (std::filesystem::directory_iterator it(data_dir_, error), end; !error && it != end;
        it.increment(error)) {
-    if (!it->is_directory(error)) continue;
+    if (!it->is_directory(error) || it->is_symlink(error)) continue;
     if (auto id = Identity::parse(utf8_from_path(it->path().filename())))
       ids.push_back(std::move(*id));
   }

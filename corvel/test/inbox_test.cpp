@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "files.h"
 #include "platform/process.h"
@@ -68,6 +70,53 @@ TEST_F(InboxTest, NumbersContinueAfterTheFilesWhenTheCounterIsLost) {
   EXPECT_EQ(pending_bodies(), (std::vector<std::string>{"first", "second", "third", "fourth"}));
 }
 
+// A damaged counter never puts a new message before older ones, and numbers never wrap around.
+TEST_F(InboxTest, ADamagedCounterGivesWayToTheFiles) {
+  struct Case {
+    const char* counter;
+    std::uint64_t waiting;   // number of a message already waiting (0: none)
+    std::uint64_t expected;  // number the next message gets
+  };
+  const Case cases[] = {
+      {"7", 0, 7},                        // intact
+      {"2", 5, 6},                        // fell behind the inbox
+      {"", 3, 4},                         // emptied
+      {"not a number", 0, 1},             // overwritten
+      {"18446744073709551615", 0, 1},     // at the end of its type
+      {"18446744073709551615", 9, 10},    // the same, with a message waiting
+      {"99999999999999999999999", 2, 3},  // beyond any number
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.counter);
+    fs::remove_all(perch.inbox);
+    fs::create_directories(perch.inbox);
+    if (c.waiting > 0) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%020llu.msg", static_cast<unsigned long long>(c.waiting));
+      MessageHeader header;
+      header.from = "a";
+      std::ofstream(perch.inbox / name, std::ios::binary) << encode_message(header, "old");
+    }
+    std::ofstream(perch.lock, std::ios::trunc) << c.counter;
+    send("a", "new");
+    const auto pending = pending_messages(perch, warnings);
+    ASSERT_FALSE(pending.empty());
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%020llu.msg",
+                  static_cast<unsigned long long>(c.expected));
+    EXPECT_EQ(pending.back().name, expected);
+    EXPECT_EQ(pending.back().header.id, "new");
+  }
+}
+
+TEST_F(InboxTest, AnInboxAtTheEndOfTheNumbersRefusesInsteadOfWrapping) {
+  std::ofstream(perch.inbox / "18446744073709551615.msg") << "planted";
+  MessageHeader header;
+  header.from = "a";
+  EXPECT_THROW(commit_message(store, bird, header, "x"), std::system_error);
+  EXPECT_EQ(pending_messages(perch, warnings).size(), 0u);  // the planted file is no message
+}
+
 TEST_F(InboxTest, NoPerchLeavesNoFileBehind) {
   store.stop(bird);
   MessageHeader header;
@@ -78,49 +127,14 @@ TEST_F(InboxTest, NoPerchLeavesNoFileBehind) {
   EXPECT_FALSE(fs::exists(store.data_dir() / "never"));
 }
 
-TEST_F(InboxTest, AMessageIsClaimedOnlyOnce) {
-  send("a", "only");
-  const auto pending = pending_messages(perch, warnings);
-  ASSERT_EQ(pending.size(), 1u);
-  const auto first = claim_message(perch, pending[0]);
-  ASSERT_TRUE(first.has_value());
-  EXPECT_FALSE(claim_message(perch, pending[0]).has_value());
-  EXPECT_TRUE(pending_messages(perch, warnings).empty());
-  release_claim(perch, *first);
-  EXPECT_EQ(pending_bodies(), std::vector<std::string>{"only"});
-}
-
-TEST_F(InboxTest, ClaimsOfEndedProcessesReturnInTheirPlace) {
-  send("a", "one");
-  send("a", "two");
-  send("a", "three");
-  const auto pending = pending_messages(perch, warnings);
-  const auto mine = claim_message(perch, pending[2]);
-  ASSERT_TRUE(mine.has_value());
-  // A claim left by a poll that was killed before it could print.
-  fs::rename(pending[0].path,
-             perch.claimed / (pending[0].name + "." + std::to_string(testing::ended_process_id())));
-  EXPECT_EQ(pending_bodies(), std::vector<std::string>{"two"});
-  EXPECT_EQ(recover_abandoned(perch), 1);
-  EXPECT_EQ(pending_bodies(), (std::vector<std::string>{"one", "two"}));
-  EXPECT_TRUE(fs::exists(mine->path));  // this process still runs: its claim stays
-}
-
-TEST_F(InboxTest, TemporaryFilesOfEndedSendersAreRemoved) {
-  const auto dead = perch.inbox / (".tmp-" + std::to_string(testing::ended_process_id()) + "-0-1");
-  const auto live = perch.inbox / (".tmp-" + std::to_string(platform::current_pid()) + "-0-1");
-  std::ofstream(dead) << "half";
-  std::ofstream(live) << "writing";
-  recover_abandoned(perch);
-  EXPECT_FALSE(fs::exists(dead));
-  EXPECT_TRUE(fs::exists(live));
-}
-
-TEST_F(InboxTest, FilesThatAreNotMessagesAreSetAside) {
+TEST_F(InboxTest, FilesThatAreNotMessagesAreSetAsideOnlyWhenAsked) {
   send("a", "good");
   std::ofstream(perch.inbox / "00000000000000000000.msg") << "garbage";
   std::ofstream(perch.inbox / "unrelated.txt") << "ignored";
   EXPECT_EQ(pending_bodies(), std::vector<std::string>{"good"});
+  EXPECT_TRUE(fs::exists(perch.inbox / "00000000000000000000.msg"));  // looking changes nothing
+  EXPECT_EQ(warnings.str(), "");
+  EXPECT_EQ(pending_messages(perch, warnings, Unreadable::set_aside).size(), 1u);
   EXPECT_NE(warnings.str().find("is not a message"), std::string::npos);
   EXPECT_TRUE(fs::exists(perch.rejected / "00000000000000000000.msg"));
   EXPECT_TRUE(fs::exists(perch.inbox / "unrelated.txt"));
@@ -132,22 +146,6 @@ TEST_F(InboxTest, HandOutWaitsForAnOrdinaryMessage) {
   EXPECT_FALSE(due_for_hand_out({}));
   send("a", "now");
   EXPECT_TRUE(due_for_hand_out(pending_messages(perch, warnings)));
-}
-
-TEST_F(InboxTest, LatestFromPrefersWaitingMessagesOverHandedOutOnes) {
-  EXPECT_FALSE(latest_from(perch, id("a"), warnings).has_value());
-  send("a", "old");
-  const auto pending = pending_messages(perch, warnings);
-  const auto claimed = claim_message(perch, pending[0]);
-  finish_message(perch, *claimed, id("a"));
-  EXPECT_FALSE(fs::exists(claimed->path));
-  EXPECT_EQ(latest_from(perch, id("a"), warnings)->id, "old");
-  send("a", "newer");
-  send("b", "other");
-  send("a", "newest");
-  EXPECT_EQ(latest_from(perch, id("a"), warnings)->id, "newest");
-  EXPECT_EQ(latest_from(perch, id("b"), warnings)->id, "other");
-  EXPECT_FALSE(latest_from(perch, id("c"), warnings).has_value());
 }
 
 }  // namespace

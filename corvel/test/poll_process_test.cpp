@@ -21,6 +21,17 @@ using testing::run_corvel;
 // Generous bounds against hanging; the tests never judge speed.
 constexpr auto kGuard = 60s;
 
+// Messages that a poll is handing out right now (claimed/ also holds the polls' owner files).
+std::size_t claims_in(const fs::path& perch) {
+  std::size_t count = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(perch / "claimed", error), end; !error && it != end;
+       it.increment(error)) {
+    count += utf8_from_path(it->path().filename()).find(".msg.") != std::string::npos ? 1 : 0;
+  }
+  return count;
+}
+
 bool contains(const std::string& text, const std::string& token) {
   return text.find(token) != std::string::npos;
 }
@@ -220,7 +231,7 @@ TEST_F(PollProcessTest, TwoPollsNeverHandOutTheSameMessage) {
   // Every message has been handed out once the inbox is empty and nothing is claimed.
   const fs::path perch = home.path() / ".kry/corvelery/bird";
   const auto deadline = std::chrono::steady_clock::now() + kGuard;
-  while ((!fs::is_empty(perch / "inbox") || !fs::is_empty(perch / "claimed")) &&
+  while ((!fs::is_empty(perch / "inbox") || claims_in(perch) > 0) &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(20ms);
   }

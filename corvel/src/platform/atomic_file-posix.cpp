@@ -42,7 +42,7 @@ std::filesystem::path create_unique_file(const std::filesystem::path& dir, std::
                                          std::string_view bytes) {
   for (int attempt = 0;; ++attempt) {
     std::filesystem::path path = dir / (std::string(prefix) + unique_suffix());
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST && attempt < 100) continue;
       throw_errno(errno, "cannot create a file in " + dir.string());

@@ -1,6 +1,9 @@
 #include "platform/console.h"
 
+#include <limits.h>
+#include <poll.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <system_error>
@@ -51,6 +54,31 @@ bool write_stdout(std::string_view bytes) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+WriteResult write_stdout_unless(std::string_view bytes, const std::function<bool()>& give_up) {
+  // Writes no more than a pipe takes at once after it reported room, so no write blocks for
+  // long; poll() returns on a termination request as well, since no handler restarts it.
+  constexpr std::size_t kPipeChunk = PIPE_BUF;
+  constexpr int kPatienceMs = 500;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    const int ready = ::poll(&out, 1, kPatienceMs);
+    if (ready < 0 && errno != EINTR) return WriteResult::failed;
+    if (ready <= 0) {
+      if (give_up()) return WriteResult::given_up;
+      continue;
+    }
+    const std::size_t chunk = std::min(kPipeChunk, bytes.size() - done);
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, chunk);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return WriteResult::failed;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return WriteResult::written;
 }
 
 void watch_termination_requests() {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #include <windows.h>
 #include <algorithm>
 #include <atomic>
@@ -101,6 +102,54 @@ bool write_stdout(std::string_view bytes) {
     done += written;
   }
   return true;
+}
+
+namespace {
+
+// One WriteFile on a thread of its own, so that the caller can stop waiting for it.
+struct PendingWrite {
+  HANDLE output;
+  const char* data;
+  DWORD size;
+  DWORD written = 0;
+  BOOL ok = FALSE;
+};
+
+unsigned __stdcall write_on_thread(void* argument) {
+  auto* write = static_cast<PendingWrite*>(argument);
+  write->ok = ::WriteFile(write->output, write->data, write->size, &write->written, nullptr);
+  return 0;
+}
+
+}  // namespace
+
+WriteResult write_stdout_unless(std::string_view bytes, const std::function<bool()>& give_up) {
+  const HANDLE output = standard(STD_OUTPUT_HANDLE);
+  if (output == INVALID_HANDLE_VALUE) return WriteResult::failed;
+  DWORD mode = 0;
+  if (::GetConsoleMode(output, &mode)) {
+    return write_console(output, bytes) ? WriteResult::written : WriteResult::failed;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    PendingWrite write{output, bytes.data() + done,
+                       static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20))};
+    const auto thread =
+        reinterpret_cast<HANDLE>(::_beginthreadex(nullptr, 0, write_on_thread, &write, 0, nullptr));
+    if (thread == nullptr) return WriteResult::failed;
+    bool giving_up = false;
+    while (::WaitForSingleObject(thread, 500) == WAIT_TIMEOUT) {
+      if (!giving_up && !give_up()) continue;
+      // The write may not have begun yet when the first cancel comes: cancel until it ends.
+      giving_up = true;
+      ::CancelSynchronousIo(thread);
+    }
+    ::CloseHandle(thread);
+    done += write.written;
+    if (giving_up && done < bytes.size()) return WriteResult::given_up;
+    if (!write.ok) return WriteResult::failed;
+  }
+  return WriteResult::written;
 }
 
 void watch_termination_requests() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,13 @@ std::optional<std::string> read_stdin(std::size_t limit);
 // Writes all bytes to standard output without buffering; false when they could not all be
 // written.
 bool write_stdout(std::string_view bytes);
+
+enum class WriteResult { written, failed, given_up };
+
+// Like write_stdout, but while the reader is not taking the bytes (a full pipe), asks give_up
+// about twice a second (and after a termination request) and stops writing when it says so.
+// Some of the bytes may have been written then.
+WriteResult write_stdout_unless(std::string_view bytes, const std::function<bool()>& give_up);
 
 // From now on, a request to terminate (interrupt, hang-up, termination signal) only sets a flag
 // and interrupts a waiting call, so the process can finish what it is doing and end cleanly.

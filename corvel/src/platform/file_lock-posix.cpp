@@ -16,13 +16,25 @@ namespace {
 }  // namespace
 
 LockedFile LockedFile::acquire(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // A link planted in place of the lock file is refused rather than followed.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) throw_errno("cannot open " + path.string());
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
     const int saved = errno;
     ::close(fd);
     throw std::system_error(saved, std::generic_category(), "cannot lock " + path.string());
+  }
+  return LockedFile(fd);
+}
+
+std::optional<LockedFile> LockedFile::try_acquire_existing(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    ::close(fd);
+    return std::nullopt;
   }
   return LockedFile(fd);
 }

@@ -33,7 +33,7 @@ LockedFile LockedFile::acquire(const std::filesystem::path& path) {
   // directory must stay removable while someone waits here.
   const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) throw_last_error("cannot open " + utf8_from_path(path));
   // The whole range a file can have, so the lock covers the file however it grows. The system
   // releases it when the handle closes or the process ends.
@@ -43,6 +43,20 @@ LockedFile LockedFile::acquire(const std::filesystem::path& path) {
     ::CloseHandle(file);
     throw std::system_error(static_cast<int>(code), std::system_category(),
                             "cannot lock " + utf8_from_path(path));
+  }
+  return LockedFile(reinterpret_cast<std::intptr_t>(file));
+}
+
+std::optional<LockedFile> LockedFile::try_acquire_existing(const std::filesystem::path& path) {
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  OVERLAPPED start = at_offset(0);
+  if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                    MAXDWORD, &start)) {
+    ::CloseHandle(file);
+    return std::nullopt;
   }
   return LockedFile(reinterpret_cast<std::intptr_t>(file));
 }

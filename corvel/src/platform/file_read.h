@@ -8,8 +8,9 @@
 namespace corvel::platform {
 
 // At most limit bytes from the start of the file at path; nothing when it cannot be opened or
-// read. While it is open, other processes may still rename, replace or delete the file (Windows
-// would otherwise refuse them for as long as anyone reads).
+// read, or is not a regular file (a symbolic link is not followed). While it is open, other
+// processes may still rename, replace or delete the file (Windows would otherwise refuse them for
+// as long as anyone reads).
 std::optional<std::string> read_file_start(const std::filesystem::path& path, std::size_t limit);
 
 }  // namespace corvel::platform

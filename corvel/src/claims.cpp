@@ -1,0 +1,148 @@
+#include "claims.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <system_error>
+
+#include "files.h"
+#include "message_names.h"
+#include "platform/atomic_file.h"
+#include "platform/process.h"
+#include "text.h"
+#include "utf8_path.h"
+
+namespace corvel {
+namespace {
+
+constexpr std::string_view kOwnerSuffix = ".owner";
+
+std::filesystem::path owner_file(const std::filesystem::path& claimed_dir, std::string_view token) {
+  return claimed_dir / path_from_utf8(std::string(token) + std::string(kOwnerSuffix));
+}
+
+std::string new_token() {
+  return std::to_string(platform::current_pid()) + "-" + random_hex_id();
+}
+
+platform::LockedFile publish_locked_owner(const std::filesystem::path& claimed_dir,
+                                          const std::string& token) {
+  std::filesystem::create_directories(claimed_dir);
+  const auto temp = claimed_dir / path_from_utf8(std::string(kTempPrefix) + token);
+  platform::LockedFile lock = platform::LockedFile::acquire(temp);
+  try {
+    platform::rename_replace(temp, owner_file(claimed_dir, token));
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    throw;
+  }
+  return lock;
+}
+
+// What is known about the poll behind a claim.
+struct OwnerCheck {
+  bool ended = false;
+  std::optional<platform::LockedFile> proof;  // its owner file, locked by us
+};
+
+OwnerCheck check_owner(const std::filesystem::path& claimed_dir, const std::string& token) {
+  if (std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    // Claims made before owners had files name only a process number.
+    platform::Pid pid = 0;
+    std::from_chars(token.data(), token.data() + token.size(), pid);
+    return OwnerCheck{!platform::process_alive(pid), std::nullopt};
+  }
+  const auto file = owner_file(claimed_dir, token);
+  if (auto lock = platform::LockedFile::try_acquire_existing(file)) {
+    return OwnerCheck{true, std::move(lock)};
+  }
+  return OwnerCheck{!has_file(file), std::nullopt};  // no file: its poll ended long ago
+}
+
+bool claimed_by(const std::filesystem::path& claimed_dir, const std::string& token) {
+  for (const auto& name : names_in(claimed_dir)) {
+    const auto claim = split_claim_name(name);
+    if (claim && claim->owner == token) return true;
+  }
+  return false;
+}
+
+void remove_quietly(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+}  // namespace
+
+ClaimOwner::ClaimOwner(const PerchPaths& perch)
+    : claimed_dir_(perch.claimed),
+      token_(new_token()),
+      file_(owner_file(claimed_dir_, token_)),
+      lock_(publish_locked_owner(claimed_dir_, token_)) {}
+
+ClaimOwner::~ClaimOwner() {
+  if (!claimed_by(claimed_dir_, token_)) remove_quietly(file_);
+}
+
+std::optional<ClaimedMessage> claim_message(const PerchPaths& perch, const PendingMessage& pending,
+                                            const ClaimOwner& owner) {
+  ClaimedMessage claimed{pending.name,
+                         perch.claimed / path_from_utf8(pending.name + "." + owner.token())};
+  if (!platform::rename_replace(pending.path, claimed.path)) return std::nullopt;
+  return claimed;
+}
+
+void finish_message(const PerchPaths& perch, const ClaimedMessage& claimed, const Identity& sender,
+                    std::ostream& warnings) {
+  const auto kept = perch.received / sender.str();
+  try {
+    std::filesystem::create_directories(perch.received);
+    if (platform::rename_replace(claimed.path, kept)) return;
+  } catch (const std::exception& error) {
+    warnings << "corvel: cannot keep the message from " << sender.str() << " as "
+             << utf8_from_path(kept) << " (" << error.what()
+             << "); a reply will answer an earlier message\n";
+  }
+  remove_quietly(claimed.path);
+}
+
+void release_claim(const PerchPaths& perch, const ClaimedMessage& claimed) {
+  // Arrival numbers are never given twice while a message holds one, so nothing is replaced.
+  platform::rename_replace(claimed.path, perch.inbox / path_from_utf8(claimed.name));
+}
+
+int recover_abandoned(const PerchPaths& perch) {
+  int recovered = 0;
+  std::map<std::string, OwnerCheck> owners;
+  const auto names = names_in(perch.claimed);
+  for (const auto& name : names) {
+    const auto claim = split_claim_name(name);
+    if (!claim) continue;
+    auto known = owners.find(claim->owner);
+    if (known == owners.end()) {
+      known = owners.emplace(claim->owner, check_owner(perch.claimed, claim->owner)).first;
+    }
+    if (!known->second.ended) continue;
+    // One rename, and harmless when it fails: another poll returned the claim first.
+    if (platform::rename_replace(perch.claimed / path_from_utf8(name),
+                                 perch.inbox / path_from_utf8(claim->message))) {
+      ++recovered;
+    }
+  }
+  // Owner files of ended polls, with or without claims: only a lock we hold proves the end.
+  for (const auto& name : names) {
+    if (!name.ends_with(kOwnerSuffix)) continue;
+    const std::string token = name.substr(0, name.size() - kOwnerSuffix.size());
+    auto known = owners.find(token);
+    if (known == owners.end())
+      known = owners.emplace(token, check_owner(perch.claimed, token)).first;
+    if (known->second.proof) remove_quietly(perch.claimed / path_from_utf8(name));
+  }
+  for (const auto& dir : {perch.dir, perch.inbox, perch.claimed, perch.listeners}) {
+    remove_stale_temporaries(dir);
+  }
+  return recovered;
+}
+
+}  // namespace corvel

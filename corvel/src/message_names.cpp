@@ -1,0 +1,59 @@
+#include "message_names.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <system_error>
+
+#include "utf8_path.h"
+
+namespace corvel {
+namespace {
+
+constexpr std::size_t kNumberDigits = 20;
+constexpr std::string_view kSuffix = ".msg";
+
+bool is_owner_token(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-';
+  });
+}
+
+}  // namespace
+
+std::string message_name(std::uint64_t number) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%020llu", static_cast<unsigned long long>(number));
+  return text + std::string(kSuffix);
+}
+
+std::optional<std::uint64_t> message_number(std::string_view name) {
+  if (name.size() != kNumberDigits + kSuffix.size() || !name.ends_with(kSuffix)) {
+    return std::nullopt;
+  }
+  std::uint64_t number = 0;
+  const char* end = name.data() + kNumberDigits;
+  const auto result = std::from_chars(name.data(), end, number);
+  if (result.ec != std::errc{} || result.ptr != end) return std::nullopt;
+  return number;
+}
+
+std::optional<ClaimName> split_claim_name(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  ClaimName claim{std::string(name.substr(0, dot)), std::string(name.substr(dot + 1))};
+  if (!message_number(claim.message) || !is_owner_token(claim.owner)) return std::nullopt;
+  return claim;
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error)) {
+    names.push_back(utf8_from_path(it->path().filename()));
+  }
+  return names;
+}
+
+}  // namespace corvel
