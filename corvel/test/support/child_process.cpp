@@ -14,10 +14,15 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kCommandGuard = std::chrono::seconds(120);
 
 subprocess::Child start(const std::vector<std::string>& args, const EnvChanges& env,
-                        subprocess::Stdio in) {
+                        subprocess::Stdio in, const Launcher& launcher = {}) {
   subprocess::SpawnSpec spec;
   spec.program = subprocess::utf8_from_path(corvel_executable());
   spec.args = args;
+  if (!launcher.empty()) {
+    spec.args.insert(spec.args.begin(), spec.program);
+    spec.args.insert(spec.args.begin(), launcher.begin() + 1, launcher.end());
+    spec.program = launcher.front();
+  }
   for (const auto& [name, value] : env) spec.env.push_back({name, value});
   spec.in = in;
   auto started = subprocess::Child::spawn(spec);
@@ -46,8 +51,8 @@ EnvChanges child_env(const std::filesystem::path& home) {
 }
 
 ChildResult run_corvel(const std::vector<std::string>& args, const EnvChanges& env,
-                       const std::string& input) {
-  subprocess::Child child = start(args, env, subprocess::Stdio::pipe);
+                       const std::string& input, const Launcher& launcher) {
+  subprocess::Child child = start(args, env, subprocess::Stdio::pipe, launcher);
   auto outcome = subprocess::communicate(child, input, Clock::now() + kCommandGuard);
   if (auto* finished = std::get_if<subprocess::Finished>(&outcome)) {
     return {exit_code_of(finished->status), std::move(finished->out), std::move(finished->err)};
@@ -58,8 +63,9 @@ ChildResult run_corvel(const std::vector<std::string>& args, const EnvChanges& e
   return {};  // timed out and killed
 }
 
-BackgroundCorvel::BackgroundCorvel(const std::vector<std::string>& args, const EnvChanges& env)
-    : child_(start(args, env, subprocess::Stdio::pipe)) {
+BackgroundCorvel::BackgroundCorvel(const std::vector<std::string>& args, const EnvChanges& env,
+                                   const Launcher& launcher, bool read_stdout)
+    : child_(start(args, env, subprocess::Stdio::pipe, launcher)) {
   child_.take_stdin().close();  // a poll reads nothing; it sees the end at once
   const auto read_into = [this](subprocess::Pipe pipe, std::string Streams::*text) {
     char buffer[4096];
@@ -76,7 +82,12 @@ BackgroundCorvel::BackgroundCorvel(const std::vector<std::string>& args, const E
       streams_.changed.notify_all();
     }
   };
-  readers_.emplace_back(read_into, child_.take_stdout(), &Streams::out);
+  if (read_stdout) {
+    readers_.emplace_back(read_into, child_.take_stdout(), &Streams::out);
+  } else {
+    unread_stdout_ = child_.take_stdout();
+    --streams_.open;
+  }
   readers_.emplace_back(read_into, child_.take_stderr(), &Streams::err);
 }
 

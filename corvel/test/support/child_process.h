@@ -31,17 +31,24 @@ struct ChildResult {
   std::string err;
 };
 
+// A program that starts corvel for the test (a shell that first changes a limit, say): its
+// command line, which corvel's path and arguments follow. Empty: corvel is started directly.
+using Launcher = std::vector<std::string>;
+
 // Runs corvel to completion with args, the environment changes and the given standard input.
 // Throws std::runtime_error when it cannot be started.
 ChildResult run_corvel(const std::vector<std::string>& args, const EnvChanges& env,
-                       const std::string& input = "");
+                       const std::string& input = "", const Launcher& launcher = {});
 
 // A corvel process that runs while the test goes on, its standard output and error piped and
 // read by threads of their own. Destroying it kills and reaps the process if it still runs, so
 // nothing is left behind.
 class BackgroundCorvel {
  public:
-  BackgroundCorvel(const std::vector<std::string>& args, const EnvChanges& env);
+  // With read_stdout false, nobody reads standard output: once the pipe is full, the process
+  // blocks writing to it.
+  BackgroundCorvel(const std::vector<std::string>& args, const EnvChanges& env,
+                   const Launcher& launcher = {}, bool read_stdout = true);
   BackgroundCorvel(const BackgroundCorvel&) = delete;
   BackgroundCorvel& operator=(const BackgroundCorvel&) = delete;
   ~BackgroundCorvel();
@@ -75,6 +82,7 @@ class BackgroundCorvel {
   void join_readers();
 
   subprocess::Child child_;
+  subprocess::Pipe unread_stdout_;
   Streams streams_;
   std::vector<std::thread> readers_;
   std::optional<int> exit_code_;

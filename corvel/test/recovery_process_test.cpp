@@ -1,0 +1,157 @@
+// The built executable where things go wrong around it: polls that recover the same abandoned
+// claims at once, a disk that takes no more data, a reader that stops reading.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "message.h"
+#include "subprocess/subprocess.h"
+#include "support/child_process.h"
+#include "support/posix_shell.h"
+#include "support/temp_dir.h"
+#include "utf8_path.h"
+
+namespace corvel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::BackgroundCorvel;
+
+// A bound against hanging; the tests never judge speed.
+constexpr auto kGuard = 60s;
+
+std::string numbered(int number, const char* suffix) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%020d.msg%s", number, suffix);
+  return name;
+}
+
+std::size_t count_of(const std::string& text, const std::string& token) {
+  std::size_t count = 0;
+  for (auto pos = text.find(token); pos != std::string::npos; pos = text.find(token, pos + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+class RecoveryProcessTest : public ::testing::Test {
+ protected:
+  RecoveryProcessTest() { corvel({"setup", "bird"}); }
+
+  testing::ChildResult corvel(const std::vector<std::string>& args, const std::string& input = "",
+                              const testing::Launcher& launcher = {}) {
+    return testing::run_corvel(args, env, input, launcher);
+  }
+
+  // Messages left in claimed/ by a poll that ended: its owner file is gone.
+  void leave_abandoned_claims(int count) {
+    fs::create_directories(perch / "claimed");
+    for (int n = 1; n <= count; ++n) {
+      MessageHeader header;
+      header.id = "m" + std::to_string(n);
+      header.from = "sender";
+      std::ofstream(perch / "claimed" / numbered(n, ".4242-00000000deadbeef"), std::ios::binary)
+          << encode_message(header, "body " + std::to_string(n) + "\n");
+    }
+  }
+
+  bool all_handed_out() const {
+    std::error_code error;
+    for (fs::directory_iterator it(perch / "claimed", error), end; !error && it != end;
+         it.increment(error)) {
+      if (utf8_from_path(it->path().filename()).find(".msg.") != std::string::npos) return false;
+    }
+    return fs::is_empty(perch / "inbox");
+  }
+
+  void wait_until_all_handed_out() const {
+    const auto deadline = std::chrono::steady_clock::now() + kGuard;
+    while (!all_handed_out() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
+  testing::TempDir home;
+  testing::EnvChanges env = testing::child_env(home.path());
+  fs::path perch = home.path() / ".kry/corvelery/bird";
+};
+
+TEST_F(RecoveryProcessTest, PollsRecoveringTheSameClaimsTogetherHandEachOutOnce) {
+  constexpr int kClaims = 200;
+  leave_abandoned_claims(kClaims);
+  std::vector<std::unique_ptr<BackgroundCorvel>> polls;
+  for (int i = 0; i < 3; ++i) {
+    polls.push_back(
+        std::make_unique<BackgroundCorvel>(std::vector<std::string>{"poll", "bird"}, env));
+  }
+  wait_until_all_handed_out();
+  corvel({"stop", "bird"});
+  std::string all;
+  for (auto& poll : polls) {
+    const auto result = poll->finish(kGuard);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    all += result.out;
+  }
+  EXPECT_EQ(count_of(all, "__REPLY_TO__:sender\n"), static_cast<std::size_t>(kClaims));
+  for (int n = 1; n <= kClaims; ++n) {
+    EXPECT_EQ(count_of(all, "body " + std::to_string(n) + "\n"), 1u) << "message " << n;
+  }
+}
+
+// Writing a file fails as on a full disk (a file size limit of zero); handing out needs no
+// space, only renames.
+TEST_F(RecoveryProcessTest, APollOnAFullDiskStillHandsOutWaitingMessages) {
+  const auto full_disk = testing::posix_shell("ulimit -f 0; trap '' XFSZ; exec \"$0\" \"$@\"");
+  if (!full_disk) GTEST_SKIP() << "no POSIX shell to limit the file size with (Windows)";
+  corvel({"send", "bird", "a"}, "first\n");
+  corvel({"send", "bird", "b"}, "second\n");
+  ASSERT_NE(corvel({"send", "bird", "c"}, "refused\n", *full_disk).exit_code, 0)
+      << "the limit does not keep files from being written here";
+  const auto result = corvel({"poll", "bird", "--once"}, "", *full_disk);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "__REPLY_TO__:a\nfirst\n__REPLY_TO__:b\nsecond\n");
+  EXPECT_NE(result.err.find("cannot record this poll"), std::string::npos) << result.err;
+}
+
+// A poll whose reader takes nothing is blocked writing; it still ends when asked to or when
+// its perch is stopped, and the message it was writing waits, whole, for the next poll.
+TEST_F(RecoveryProcessTest, APollBlockedByAReaderThatTakesNothingStillEnds) {
+  const std::string body = std::string(1 << 20, 'x') + "\n";  // far more than a pipe holds
+  for (const bool by_signal : {false, true}) {
+    SCOPED_TRACE(by_signal ? "termination request" : "stop");
+    corvel({"setup", "bird"});
+    ASSERT_EQ(corvel({"send", "bird", "big"}, body).exit_code, 0);
+    BackgroundCorvel poll({"poll", "bird"}, env, {}, false);
+    // Nothing tells when the poll is blocked; it gets the time to fill the pipe and block.
+    std::this_thread::sleep_for(500ms);
+    if (by_signal) {
+      if (!poll.request_termination()) {
+        GTEST_SKIP() << "this platform cannot ask a process without a console to end";
+      }
+    } else {
+      corvel({"stop", "bird"});
+    }
+    const auto result = poll.finish(kGuard);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    corvel({"setup", "bird"});
+    const auto next = corvel({"poll", "bird", "--once"});
+    EXPECT_EQ(next.out, "__REPLY_TO__:big\n" + body);
+  }
+}
+
+TEST_F(RecoveryProcessTest, LookingAtAPerchChangesNothing) {
+  corvel({"send", "bird", "a"}, "hello\n");
+  std::ofstream(perch / "inbox" / numbered(7, ""), std::ios::binary) << "not a message";
+  EXPECT_EQ(corvel({"live", "psyche-download", "bird"}).exit_code, 0);
+  EXPECT_EQ(corvel({"list"}).exit_code, 0);
+  EXPECT_TRUE(fs::exists(perch / "inbox" / numbered(7, "")));
+  EXPECT_FALSE(fs::exists(perch / "rejected"));
+}
+
+}  // namespace
+}  // namespace corvel
