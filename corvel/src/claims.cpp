@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "files.h"
+#include "message.h"
 #include "message_names.h"
 #include "platform/atomic_file.h"
 #include "platform/process.h"
@@ -91,6 +92,24 @@ std::optional<ClaimedMessage> claim_message(const PerchPaths& perch, const Pendi
                          perch.claimed / path_from_utf8(pending.name + "." + owner.token())};
   if (!platform::rename_replace(pending.path, claimed.path)) return std::nullopt;
   return claimed;
+}
+
+Turn turn_of(const PerchPaths& perch, const PendingMessage& pending, const ClaimOwner& owner) {
+  const std::uint64_t number = *message_number(pending.name);
+  for (const auto& name : names_in(perch.claimed)) {
+    const auto claim = split_claim_name(name);
+    if (claim && claim->owner != owner.token() && *message_number(claim->message) < number) {
+      return Turn::earlier_claimed;
+    }
+  }
+  for (const auto& name : names_in(perch.inbox)) {
+    const auto other = message_number(name);
+    if (!other || *other >= number) continue;
+    // Only a readable message counts: a file that is none must not hold the others up.
+    const auto start = read_file(perch.inbox / path_from_utf8(name), 4096);
+    if (start && decode_message(*start)) return Turn::earlier_waiting;
+  }
+  return Turn::this_message;
 }
 
 void finish_message(const PerchPaths& perch, const ClaimedMessage& claimed, const Identity& sender,

@@ -48,6 +48,18 @@ struct ClaimedMessage {
 std::optional<ClaimedMessage> claim_message(const PerchPaths& perch, const PendingMessage& pending,
                                             const ClaimOwner& owner);
 
+// Whose turn it is to be handed out, seen from one waiting message.
+enum class Turn {
+  this_message,     // no earlier message waits or is being handed out by another poll
+  earlier_waiting,  // an earlier message waits in the inbox (returned since the last look)
+  earlier_claimed,  // another poll is handing out an earlier message right now
+};
+
+// Polls hand messages out strictly in order of arrival, across all polls of the perch: before
+// claiming a message, a poll makes sure that it is the earliest one still to go out. So even a
+// message whose poll was killed goes out before every later one.
+Turn turn_of(const PerchPaths& perch, const PendingMessage& pending, const ClaimOwner& owner);
+
 // After the message was handed out: keeps it as the latest message from its sender (the one a
 // reply answers), which also ends the claim. When it cannot be kept there, the claim is deleted
 // all the same (with a warning), since a message that was handed out must never come back.

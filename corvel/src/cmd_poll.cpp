@@ -40,6 +40,13 @@ class Registration {
 
 enum class HandOut { done, skipped, interrupted };
 
+// What one pass over the waiting messages achieved.
+struct Pass {
+  int handed_out = 0;
+  bool interrupted = false;  // by a termination request or a stop, while writing
+  bool look_again = false;   // an earlier message turned up since the look
+};
+
 class PollSession {
  public:
   PollSession(const Store& store, const Identity& id, const Context& ctx, bool once,
@@ -59,8 +66,7 @@ class PollSession {
   bool stopped() const { return !registration_->active() || !has_file(perch_.ready); }
   void record_pid() const;
   int finish_on_request() const;
-  // The number of messages handed out; nothing when the poll was interrupted while writing.
-  std::optional<int> hand_out();
+  Pass hand_out();
   HandOut hand_out_one(const PendingMessage& pending);
 
   const Store& store_;
@@ -90,10 +96,10 @@ int PollSession::run() {
       ctx_.err << "STOPPED:" << perch_.id.str() << "\n";
       return kExitOk;
     }
-    const auto handed_out = hand_out();
-    if (!handed_out) continue;  // the checks above tell why it was interrupted
-    if (*handed_out > 0 && once_) return kExitOk;
-    if (*handed_out > 0) continue;  // more may have arrived meanwhile
+    const Pass pass = hand_out();
+    if (pass.interrupted) continue;  // the checks above tell why
+    if (pass.handed_out > 0 && once_) return kExitOk;
+    if (pass.handed_out > 0 || pass.look_again) continue;  // more may have arrived meanwhile
     if (listener.wait(kRescanInterval) == platform::WakeListener::Outcome::timed_out) {
       recover_abandoned(perch_);
     }
@@ -118,23 +124,35 @@ int PollSession::finish_on_request() const {
 }
 
 // Hands out every waiting message in order of arrival, once one of them is not deferred.
-std::optional<int> PollSession::hand_out() {
+Pass PollSession::hand_out() {
   const auto pending = pending_messages(perch_, ctx_.err, Unreadable::set_aside);
-  if (!due_for_hand_out(pending)) return 0;
-  int count = 0;
+  Pass pass;
+  if (!due_for_hand_out(pending)) return pass;
   for (const auto& message : pending) {
     if (termination_requested()) break;
+    switch (turn_of(perch_, message, *owner_)) {
+      case Turn::this_message:
+        break;
+      case Turn::earlier_waiting:
+        pass.look_again = true;
+        return pass;
+      case Turn::earlier_claimed:
+        // Its poll may have ended; if not, the next look (woken or half a second on) tries again.
+        pass.look_again = recover_abandoned(perch_) > 0;
+        return pass;
+    }
     switch (hand_out_one(message)) {
       case HandOut::done:
-        ++count;
+        ++pass.handed_out;
         break;
       case HandOut::skipped:
         break;
       case HandOut::interrupted:
-        return std::nullopt;
+        pass.interrupted = true;
+        return pass;
     }
   }
-  return count;
+  return pass;
 }
 
 // Claim first, then print, then let go: a message is never lost, and a message that another

@@ -140,6 +140,29 @@ TEST_F(ClaimsTest, AReturnLeavesOneCopyWhereTwoWereLeftBehind) {
   EXPECT_TRUE(claimed_names().empty());
 }
 
+// Messages go out strictly in order of arrival, whichever poll hands them out.
+TEST_F(ClaimsTest, AMessageWaitsForEveryEarlierOne) {
+  send("a", "first");
+  send("a", "second");
+  const ClaimOwner mine(perch);
+  const auto pending = pending_messages(perch, warnings);
+  EXPECT_EQ(turn_of(perch, pending[0], mine), Turn::this_message);
+  EXPECT_EQ(turn_of(perch, pending[1], mine), Turn::earlier_waiting);
+  {
+    const ClaimOwner other(perch);
+    const auto claimed = claim_message(perch, pending[0], other);
+    EXPECT_EQ(turn_of(perch, pending[1], mine), Turn::earlier_claimed);
+    release_claim(perch, *claimed);
+  }
+  const auto claimed = claim_message(perch, pending[0], mine);
+  EXPECT_EQ(turn_of(perch, pending[1], mine), Turn::this_message);  // our own claim
+  release_claim(perch, *claimed);
+  // A file with an earlier message's name that is no message holds nothing up.
+  fs::rename(pending[0].path, perch.inbox / "00000000000000000000.msg");
+  std::ofstream(perch.inbox / "00000000000000000000.msg", std::ios::trunc) << "garbage";
+  EXPECT_EQ(turn_of(perch, pending[1], mine), Turn::this_message);
+}
+
 TEST_F(ClaimsTest, AHandedOutMessageNeverComesBackEvenWhenItCannotBeKept) {
   send("a", "printed");
   fs::create_directories(perch.received / "a" / "in the way");
