@@ -13,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,7 +34,7 @@ using namespace subprocess;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using Where = std::source_location;
+using Where = runner::SourceLocation;
 
 // The tool under test, fixed when the suite is built.
 constexpr const char* TOOL_PATH = CORVEL_TOOL_PATH;

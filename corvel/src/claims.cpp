@@ -26,11 +26,11 @@ std::string new_token() {
   return std::to_string(platform::current_pid()) + "-" + random_hex_id();
 }
 
-platform::LockedFile publish_locked_owner(const std::filesystem::path& claimed_dir,
-                                          const std::string& token) {
+platform::OwnerHold publish_held_owner(const std::filesystem::path& claimed_dir,
+                                       const std::string& token) {
   std::filesystem::create_directories(claimed_dir);
   const auto temp = claimed_dir / path_from_utf8(std::string(kTempPrefix) + token);
-  platform::LockedFile lock = platform::LockedFile::acquire(temp);
+  platform::OwnerHold hold = platform::OwnerHold::create(temp, token);
   try {
     platform::rename_replace(temp, owner_file(claimed_dir, token));
   } catch (...) {
@@ -38,13 +38,13 @@ platform::LockedFile publish_locked_owner(const std::filesystem::path& claimed_d
     std::filesystem::remove(temp, ignored);
     throw;
   }
-  return lock;
+  return hold;
 }
 
 // What is known about the poll behind a claim.
 struct OwnerCheck {
   bool ended = false;
-  std::optional<platform::LockedFile> proof;  // its owner file, locked by us
+  std::optional<platform::OwnerHold> proof;  // its owner file, held by us
 };
 
 OwnerCheck check_owner(const std::filesystem::path& claimed_dir, const std::string& token) {
@@ -55,9 +55,8 @@ OwnerCheck check_owner(const std::filesystem::path& claimed_dir, const std::stri
     return OwnerCheck{!platform::process_alive(pid), std::nullopt};
   }
   const auto file = owner_file(claimed_dir, token);
-  if (auto lock = platform::LockedFile::try_acquire_existing(file)) {
-    return OwnerCheck{true, std::move(lock)};
-  }
+  if (auto hold = platform::OwnerHold::try_take(file, token))
+    return OwnerCheck{true, std::move(hold)};
   return OwnerCheck{!has_file(file), std::nullopt};  // no file: its poll ended long ago
 }
 
@@ -80,7 +79,11 @@ ClaimOwner::ClaimOwner(const PerchPaths& perch)
     : claimed_dir_(perch.claimed),
       token_(new_token()),
       file_(owner_file(claimed_dir_, token_)),
-      lock_(publish_locked_owner(claimed_dir_, token_)) {}
+      hold_(publish_held_owner(claimed_dir_, token_)) {}
+
+bool ClaimOwner::intact() const {
+  return has_file(file_);
+}
 
 ClaimOwner::~ClaimOwner() {
   if (!claimed_by(claimed_dir_, token_)) remove_quietly(file_);
@@ -149,7 +152,7 @@ int recover_abandoned(const PerchPaths& perch) {
       ++recovered;
     }
   }
-  // Owner files of ended polls, with or without claims: only a lock we hold proves the end.
+  // Owner files of ended polls, with or without claims: only a hold we took proves the end.
   for (const auto& name : names) {
     if (!name.ends_with(kOwnerSuffix)) continue;
     const std::string token = name.substr(0, name.size() - kOwnerSuffix.size());

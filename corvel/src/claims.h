@@ -7,20 +7,20 @@
 
 #include "identity.h"
 #include "inbox.h"
-#include "platform/file_lock.h"
+#include "platform/owner_hold.h"
 #include "store.h"
 
 namespace corvel {
 
 // The identity under which one poll claims messages. Its token is never used by any other
 // process (a process number and 64 random bits), and its owner file "claimed/TOKEN.owner" stays
-// locked for as long as the poll lives; the system drops the lock however the poll ends. A
-// claim whose owner file can be locked by someone else, or is gone, was therefore abandoned,
-// even when the poll's process number now belongs to another process.
+// held for as long as the poll lives; the system ends the hold however the poll ends. A claim
+// whose owner file can be taken by someone else, or is gone, was therefore abandoned, even when
+// the poll's process number now belongs to another process.
 class ClaimOwner {
  public:
-  // A fresh owner for this process. The file is locked under a temporary name first and only
-  // then given its owner name, so no other process ever sees it unlocked while we live.
+  // A fresh owner for this process. The file is held under a temporary name first and only
+  // then given its owner name, so no other process ever sees it free while we live.
   explicit ClaimOwner(const PerchPaths& perch);
   ClaimOwner(const ClaimOwner&) = delete;
   ClaimOwner& operator=(const ClaimOwner&) = delete;
@@ -30,11 +30,15 @@ class ClaimOwner {
 
   const std::string& token() const { return token_; }
 
+  // False once the owner file is gone: corvel never removes the file of a running poll, so the
+  // perch is being removed, and claims made now would count as abandoned at once.
+  bool intact() const;
+
  private:
   std::filesystem::path claimed_dir_;
   std::string token_;
   std::filesystem::path file_;
-  platform::LockedFile lock_;
+  platform::OwnerHold hold_;
 };
 
 // A message taken out of the inbox by this process, about to be handed out.

@@ -89,7 +89,9 @@ int PollSession::run() {
   recover_abandoned(perch_);
   for (;;) {
     if (termination_requested()) return finish_on_request();
-    if (!has_directory(perch_.dir)) {
+    // Windows cannot remove the perch directory while this poll holds its owner file open, so
+    // the file going away is the sign of a removal there.
+    if (!has_directory(perch_.dir) || !owner_->intact()) {
       throw CommandError(kExitNotDone, "the perch " + perch_.id.str() + " has been removed");
     }
     if (stopped()) {
@@ -129,7 +131,7 @@ Pass PollSession::hand_out() {
   Pass pass;
   if (!due_for_hand_out(pending)) return pass;
   for (const auto& message : pending) {
-    if (termination_requested()) break;
+    if (termination_requested() || !owner_->intact()) break;
     switch (turn_of(perch_, message, *owner_)) {
       case Turn::this_message:
         break;

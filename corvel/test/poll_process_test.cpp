@@ -112,16 +112,13 @@ TEST_F(PollProcessTest, StoppingThePerchEndsItsPollAndKeepsMessages) {
 TEST_F(PollProcessTest, APollWhoseHomeDisappearsEndsByItself) {
   corvel({"setup", "bird"});
   auto poll = waiting_poll("bird");
-  // Windows refuses to remove a directory while another process is looking into it (the poll
-  // scans its inbox), so the removal is tried again until it goes through.
-  const auto deadline = std::chrono::steady_clock::now() + kGuard;
+  // Windows refuses to remove a directory while another process holds a file open in it (the
+  // poll's owner file): what can go goes, the poll notices and ends, and then the rest goes.
   std::error_code error;
-  while (fs::remove_all(home.path() / ".kry", error) == static_cast<std::uintmax_t>(-1) &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_FALSE(error) << error.message();
+  fs::remove_all(home.path() / ".kry", error);
   const auto result = poll->finish(kGuard);
+  fs::remove_all(home.path() / ".kry", error);
+  EXPECT_FALSE(error) << error.message();
   EXPECT_NE(result.exit_code, -1) << "the poll had to be killed";
 }
 

@@ -47,11 +47,11 @@ TEST_F(PrivateStoreTest, EverythingCreatedIsPrivateWhateverTheUmask) {
 }
 
 TEST_F(PrivateStoreTest, ADataDirectoryOthersCanWriteToIsRefused) {
+  if (!testing::posix_shell("")) {
+    GTEST_SKIP() << "access here is POSIX modes; Windows has the profile's access list";
+  }
   ASSERT_EQ(corvel({"setup", "bird"}).exit_code, 0);
   fs::permissions(data, fs::perms::group_write | fs::perms::others_write, fs::perm_options::add);
-  if ((fs::status(data).permissions() & fs::perms::others_write) == fs::perms::none) {
-    GTEST_SKIP() << "this platform has no write permission for others";
-  }
   for (const auto& args :
        {std::vector<std::string>{"list"}, std::vector<std::string>{"send", "bird", "x"},
         std::vector<std::string>{"poll", "bird", "--once"}}) {

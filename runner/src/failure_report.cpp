@@ -19,7 +19,7 @@ namespace {
 thread_local std::string display_name;
 std::atomic<bool> note_printed{false};
 
-std::string position_text(const std::source_location& where) {
+std::string position_text(const SourceLocation& where) {
   return std::string(where.file_name()) + ":" + std::to_string(where.line()) + ":" +
          std::to_string(where.column());
 }
@@ -56,12 +56,12 @@ std::string current_exception_type_name() {
   return status == 0 && name ? std::string(name.get()) : std::string(type->name());
 }
 
-void fail(std::string_view message, std::source_location where) {
+void fail(std::string_view message, SourceLocation where) {
   print_failure_report(position_text(where), message);
   throw TestFailure(std::string(message));
 }
 
-void fatal(std::string_view message, std::source_location where) {
+void fatal(std::string_view message, SourceLocation where) {
   print_failure_report(position_text(where), message);
   throw FatalError(std::string(message));
 }

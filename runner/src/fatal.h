@@ -1,9 +1,10 @@
 // Fatal runner errors: bad environment settings, a thread that cannot start, a broken clock.
 #pragma once
 
-#include <source_location>
 #include <stdexcept>
 #include <string_view>
+
+#include "runner/runner.h"
 
 namespace runner {
 
@@ -15,7 +16,6 @@ class FatalError : public std::runtime_error {
 
 // Prints `message` as a failure report of the calling (main) thread on standard error, then
 // throws FatalError.
-[[noreturn]] void fatal(std::string_view message,
-                        std::source_location where = std::source_location::current());
+[[noreturn]] void fatal(std::string_view message, SourceLocation where = SourceLocation::current());
 
 }  // namespace runner

@@ -1,7 +1,6 @@
 #include "terminfo_lookup.h"
 
 #include <filesystem>
-#include <fstream>
 
 namespace runner {
 namespace {
@@ -56,10 +55,11 @@ std::string text_of(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-bool is_file(const std::filesystem::path& path) {
+// Only a regular file can hold a description: a FIFO would block the reader, a device would
+// feed it endless or meaningless bytes.
+bool holds_regular_file(const std::filesystem::path& path) {
   std::error_code error;
-  auto status = std::filesystem::status(path, error);
-  return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+  return std::filesystem::is_regular_file(path, error);
 }
 
 bool is_directory(const std::string& path) {
@@ -105,21 +105,17 @@ std::optional<std::string> find_terminfo_file(const std::vector<std::string>& di
     if (!is_directory(dir)) continue;
     for (const std::string& sub : {first, lowercase_hex(code)}) {
       std::filesystem::path path = path_of(dir) / path_of(sub) / path_of(name);
-      if (is_file(path)) return text_of(path);
+      if (holds_regular_file(path)) return text_of(path);
     }
   }
   return std::nullopt;
 }
 
 std::optional<TermInfo> read_terminfo_file(const std::string& path) {
-  std::ifstream in(path_of(path), std::ios::binary);
-  if (!in) return std::nullopt;
   // One byte beyond the limit tells an oversized file from one exactly at it.
-  std::string bytes(TERMINFO_MAX_FILE_SIZE + 1, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) return std::nullopt;
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return parse_terminfo(bytes);
+  std::optional<std::string> bytes = read_regular_file_start(path, TERMINFO_MAX_FILE_SIZE + 1);
+  if (!bytes) return std::nullopt;
+  return parse_terminfo(*bytes);
 }
 
 TermInfo mintty_description() {

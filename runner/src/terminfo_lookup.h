@@ -1,6 +1,7 @@
 // Finding the terminal description named by TERM in the terminal database.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,14 +39,21 @@ struct TerminalEnvironment {
 // fixed directories.
 std::vector<std::string> terminfo_search_dirs(const TerminalEnvironment& env);
 
-// The first existing file for `name` in `dirs`: DIR/x/NAME, else DIR/78/NAME (the first
-// character, then its code in lowercase hexadecimal). Names that could leave the directory
+// The first regular file for `name` in `dirs`: DIR/x/NAME, else DIR/78/NAME (the first
+// character, then its code in lowercase hexadecimal); anything else there is passed over. Names
+// that could leave the directory
 // ("/", "\\", "." and "..") find nothing.
 std::optional<std::string> find_terminfo_file(const std::vector<std::string>& dirs,
                                               const std::string& name);
 
-// The description in the file at `path`; nullopt when it cannot be read or parsed.
+// The description in the file at `path`; nullopt when it is not a regular file or cannot be
+// read or parsed.
 std::optional<TermInfo> read_terminfo_file(const std::string& path);
+
+// At most `limit` bytes from the start of the regular file at the UTF-8 `path`; nullopt when it
+// is something else (a directory, a FIFO, a device) or cannot be read. Opening it never waits,
+// so a FIFO put where a description belongs cannot hang the run. Platform code.
+std::optional<std::string> read_regular_file_start(const std::string& path, std::size_t limit);
 
 // The description used for mintty when the database has none: 8 colours, sgr0, bold, setaf
 // and setab.

@@ -28,17 +28,6 @@ LockedFile LockedFile::acquire(const std::filesystem::path& path) {
   return LockedFile(fd);
 }
 
-std::optional<LockedFile> LockedFile::try_acquire_existing(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    ::close(fd);
-    return std::nullopt;
-  }
-  return LockedFile(fd);
-}
-
 LockedFile::LockedFile(LockedFile&& other) noexcept : handle_(other.handle_) {
   other.handle_ = -1;
 }

@@ -47,20 +47,6 @@ LockedFile LockedFile::acquire(const std::filesystem::path& path) {
   return LockedFile(reinterpret_cast<std::intptr_t>(file));
 }
 
-std::optional<LockedFile> LockedFile::try_acquire_existing(const std::filesystem::path& path) {
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  OVERLAPPED start = at_offset(0);
-  if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                    MAXDWORD, &start)) {
-    ::CloseHandle(file);
-    return std::nullopt;
-  }
-  return LockedFile(reinterpret_cast<std::intptr_t>(file));
-}
-
 LockedFile::LockedFile(LockedFile&& other) noexcept : handle_(other.handle_) {
   other.handle_ = kNoHandle;
 }

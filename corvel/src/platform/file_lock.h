@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,10 +14,6 @@ class LockedFile {
   // Opens the file at path (creating it when missing) and waits until the lock is ours.
   // Throws std::system_error on failure.
   static LockedFile acquire(const std::filesystem::path& path);
-
-  // Locks the existing file at path if nobody holds it; nothing when the file is missing or
-  // another holder has it. Never waits.
-  static std::optional<LockedFile> try_acquire_existing(const std::filesystem::path& path);
 
   LockedFile(LockedFile&& other) noexcept;
   LockedFile& operator=(LockedFile&& other) noexcept;

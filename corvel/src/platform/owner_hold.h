@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace corvel::platform {
+
+// An owner file, named after a token no other process ever uses, held in a way that only one
+// process can hold it at a time. The hold ends when the object is destroyed or the process
+// ends, however it ends, so whether an owner file is held tells whether its holder still runs.
+// The file can be renamed and deleted while held. POSIX holds a lock on the file itself;
+// Windows holds a kernel object named after the token (in the user's logon session), so that
+// no open file keeps the directory from being deleted.
+class OwnerHold {
+ public:
+  // Creates the file at path (it must not exist) and holds it for token. Throws
+  // std::system_error.
+  static OwnerHold create(const std::filesystem::path& path, const std::string& token);
+  // Holds the existing owner file at path, made for token, if nobody holds it; nothing when it
+  // is missing or held.
+  static std::optional<OwnerHold> try_take(const std::filesystem::path& path,
+                                           const std::string& token);
+
+  OwnerHold(OwnerHold&& other) noexcept;
+  OwnerHold& operator=(OwnerHold&& other) noexcept;
+  OwnerHold(const OwnerHold&) = delete;
+  OwnerHold& operator=(const OwnerHold&) = delete;
+  ~OwnerHold();
+
+ private:
+  explicit OwnerHold(std::intptr_t handle) : handle_(handle) {}
+  void close() noexcept;
+
+  std::intptr_t handle_;
+};
+
+}  // namespace corvel::platform

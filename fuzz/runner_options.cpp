@@ -1,0 +1,108 @@
+// The runner's command line and environment settings. The input is the command-line words, one
+// a line, then optionally a NUL byte and NAME=VALUE lines for the environment.
+//
+// Beyond not crashing: the environment alone may make the parse fatal (an empty one never does),
+// the filters are words of the command line in their order, and accepted options hold only
+// values the runner can use.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fatal.h"
+#include "options.h"
+#include "support/check.h"
+#include "support/text_model.h"
+
+namespace {
+
+using namespace runner;
+
+std::vector<std::string> split(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find(separator, start)) != std::string_view::npos;
+       start = end + 1)
+    parts.emplace_back(text.substr(start, end - start));
+  parts.emplace_back(text.substr(start));
+  return parts;
+}
+
+// Settings whose value is not valid text count as absent, as in the process environment.
+EnvLookup environment_of(std::string_view lines) {
+  std::map<std::string, std::string, std::less<>> settings;
+  for (const std::string& line : split(lines, '\n')) {
+    std::size_t equals = line.find('=');
+    if (equals != std::string::npos && fuzz::is_well_formed_utf8(line))
+      settings[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return [settings](const char* name) -> std::optional<std::string> {
+    auto found = settings.find(std::string_view(name));
+    if (found == settings.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+bool is_subsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+  std::size_t next = 0;
+  for (const std::string& word : whole)
+    if (next < part.size() && part[next] == word) ++next;
+  return next == part.size();
+}
+
+void check_threshold(const TimeThreshold& threshold) {
+  fuzz::require(threshold.warn.count() >= 0 && threshold.warn <= threshold.critical,
+                "a time threshold warns no later than it is critical");
+}
+
+void check_result(const ParseResult& result, const std::vector<std::string>& args) {
+  const std::vector<std::string> words(args.begin() + (args.empty() ? 0 : 1), args.end());
+  if (const auto* error = std::get_if<OptionsError>(&result)) {
+    fuzz::require(!error->text.empty(), "a rejected command line says why");
+    return;
+  }
+  const auto* options = std::get_if<RunnerOptions>(&result);
+  if (options == nullptr) return;
+  fuzz::require(is_subsequence(options->filters, words), "filters are words, in their order");
+  fuzz::require(!options->test_threads || *options->test_threads > 0, "at least one thread");
+  fuzz::require(options->run_tests || options->run_benchmarks, "something runs");
+  if (options->time_options) {
+    check_threshold(options->time_options->unit);
+    check_threshold(options->time_options->integration);
+    check_threshold(options->time_options->doctest);
+  }
+}
+
+// The help text and the reports of fatal settings would flood the fuzzer's own output.
+void silence_output() {
+  std::cerr.rdbuf(nullptr);
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) fuzz::check_failed("no /dev/null");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  silence_output();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(bytes), size);
+  const std::size_t nul = input.find('\0');
+  std::vector<std::string> args;
+  if (!input.empty()) args = split(input.substr(0, nul), '\n');
+  const EnvLookup env =
+      environment_of(nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1));
+
+  check_result(parse_options(args, [](const char*) { return std::nullopt; }), args);
+  try {
+    check_result(parse_options(args, env), args);
+  } catch (const FatalError&) {
+    // A malformed setting; the same words without the environment were not fatal.
+  }
+  return 0;
+}
