@@ -8,7 +8,7 @@
 #include "files.h"
 #include "platform/process.h"
 #include "support/child_process.h"
-#include "support/temp_dir.h"
+#include "support/perch_fixture.h"
 #include "utf8_path.h"
 
 namespace corvel {
@@ -20,27 +20,8 @@ Identity id(const char* text) {
   return *Identity::parse(text);
 }
 
-class ClaimsTest : public ::testing::Test {
+class ClaimsTest : public testing::PerchFixture {
  protected:
-  ClaimsTest() {
-    PerchRecord record;
-    record.corvel_id = "bird";
-    store.setup(bird, record);
-  }
-
-  void send(const std::string& from, const std::string& body) {
-    MessageHeader header;
-    header.id = body;
-    header.from = from;
-    ASSERT_EQ(commit_message(store, bird, header, body), CommitOutcome::committed);
-  }
-
-  std::vector<std::string> pending_ids() {
-    std::vector<std::string> ids;
-    for (const auto& message : pending_messages(perch, warnings)) ids.push_back(message.header.id);
-    return ids;
-  }
-
   std::vector<std::string> claimed_names() {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(perch.claimed)) {
@@ -57,12 +38,6 @@ class ClaimsTest : public ::testing::Test {
     fs::rename(pending.at(0).path, path);
     return path;
   }
-
-  testing::TempDir temp;
-  Store store{temp.path() / "corvelery"};
-  Identity bird = id("bird");
-  PerchPaths perch = store.perch(bird);
-  std::ostringstream warnings;
 };
 
 TEST_F(ClaimsTest, AMessageIsClaimedOnlyOnceAndReleasedInItsPlace) {

@@ -10,7 +10,7 @@
 #include "files.h"
 #include "platform/process.h"
 #include "support/child_process.h"
-#include "support/temp_dir.h"
+#include "support/perch_fixture.h"
 
 namespace corvel {
 namespace {
@@ -21,43 +21,15 @@ Identity id(const char* text) {
   return *Identity::parse(text);
 }
 
-class InboxTest : public ::testing::Test {
- protected:
-  InboxTest() {
-    PerchRecord record;
-    record.corvel_id = "bird";
-    store.setup(bird, record);
-  }
-
-  void send(const std::string& from, const std::string& body, bool deferred = false) {
-    MessageHeader header;
-    header.id = body;
-    header.from = from;
-    header.deferred = deferred;
-    ASSERT_EQ(commit_message(store, bird, header, body), CommitOutcome::committed);
-  }
-
-  std::vector<std::string> pending_bodies() {
-    std::vector<std::string> ids;
-    for (const auto& message : pending_messages(perch, warnings)) ids.push_back(message.header.id);
-    return ids;
-  }
-
-  testing::TempDir temp;
-  Store store{temp.path() / "corvelery"};
-  Identity bird = id("bird");
-  PerchPaths perch = store.perch(bird);
-  std::ostringstream warnings;
-};
+using InboxTest = testing::PerchFixture;
 
 TEST_F(InboxTest, KeepsTheOrderOfArrival) {
   for (const char* body :
        {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven"}) {
     send("a", body);
   }
-  EXPECT_EQ(pending_bodies(),
-            (std::vector<std::string>{"one", "two", "three", "four", "five", "six", "seven",
-                                      "eight", "nine", "ten", "eleven"}));
+  EXPECT_EQ(pending_ids(), (std::vector<std::string>{"one", "two", "three", "four", "five", "six",
+                                                     "seven", "eight", "nine", "ten", "eleven"}));
 }
 
 TEST_F(InboxTest, NumbersContinueAfterTheFilesWhenTheCounterIsLost) {
@@ -67,7 +39,7 @@ TEST_F(InboxTest, NumbersContinueAfterTheFilesWhenTheCounterIsLost) {
   send("a", "third");
   std::ofstream(perch.lock, std::ios::trunc) << "1";  // a counter that fell behind
   send("a", "fourth");
-  EXPECT_EQ(pending_bodies(), (std::vector<std::string>{"first", "second", "third", "fourth"}));
+  EXPECT_EQ(pending_ids(), (std::vector<std::string>{"first", "second", "third", "fourth"}));
 }
 
 // A damaged counter never puts a new message before older ones, and numbers never wrap around.
@@ -131,7 +103,7 @@ TEST_F(InboxTest, FilesThatAreNotMessagesAreSetAsideOnlyWhenAsked) {
   send("a", "good");
   std::ofstream(perch.inbox / "00000000000000000000.msg") << "garbage";
   std::ofstream(perch.inbox / "unrelated.txt") << "ignored";
-  EXPECT_EQ(pending_bodies(), std::vector<std::string>{"good"});
+  EXPECT_EQ(pending_ids(), std::vector<std::string>{"good"});
   EXPECT_TRUE(fs::exists(perch.inbox / "00000000000000000000.msg"));  // looking changes nothing
   EXPECT_EQ(warnings.str(), "");
   EXPECT_EQ(pending_messages(perch, warnings, Unreadable::set_aside).size(), 1u);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "inbox.h"
+#include "store.h"
+#include "support/temp_dir.h"
+
+namespace corvel::testing {
+
+// A store in a temporary directory with the perch "bird" set up, for tests of the inbox and
+// of claims.
+class PerchFixture : public ::testing::Test {
+ protected:
+  PerchFixture() {
+    PerchRecord record;
+    record.corvel_id = "bird";
+    store.setup(bird, record);
+  }
+
+  // Commits a message whose id is its body.
+  void send(const std::string& from, const std::string& body, bool deferred = false) {
+    MessageHeader header;
+    header.id = body;
+    header.from = from;
+    header.deferred = deferred;
+    ASSERT_EQ(commit_message(store, bird, header, body), CommitOutcome::committed);
+  }
+
+  // The ids (here: bodies) of the waiting messages, in order of arrival.
+  std::vector<std::string> pending_ids() {
+    std::vector<std::string> ids;
+    for (const auto& message : pending_messages(perch, warnings)) ids.push_back(message.header.id);
+    return ids;
+  }
+
+  TempDir temp;
+  Store store{temp.path() / "corvelery"};
+  Identity bird = *Identity::parse("bird");
+  PerchPaths perch = store.perch(bird);
+  std::ostringstream warnings;
+};
+
+}  // namespace corvel::testing
