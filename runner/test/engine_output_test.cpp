@@ -4,6 +4,7 @@
 #include <regex>
 #include <sstream>
 
+#include "support/golden.h"
 #include "support/run_program.h"
 
 namespace runner_test {
@@ -39,7 +40,7 @@ TEST(EngineOutput, MatchesExpectedFiles) {
   };
   for (const OutputCase& c : cases) {
     ProgramResult result = engine(c.args);
-    EXPECT_EQ(mask_varying(result.out), expected_file(c.expected)) << c.expected;
+    EXPECT_TRUE(runner_test::matches_golden(mask_varying(result.out), c.expected));
     EXPECT_EQ(result.exit_code, c.exit_code) << c.expected;
   }
 }
@@ -47,7 +48,7 @@ TEST(EngineOutput, MatchesExpectedFiles) {
 TEST(EngineOutput, ExampleProgramPrintsTheMixedRun) {
   ProgramResult result = run_program(
       {{EXAMPLE_PATH}, {{"TESTRUN_THREADS", "1"}, {"TESTRUN_NOCAPTURE", std::nullopt}}, ""});
-  EXPECT_EQ(mask_varying(result.out), expected_file("example_serial.txt"));
+  EXPECT_TRUE(runner_test::matches_golden(mask_varying(result.out), "example_serial.txt"));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_code, 101);
 }

@@ -10,6 +10,7 @@
 #include "json_report.h"
 #include "report_json_events.h"
 #include "stdout_writer.h"
+#include "support/golden.h"
 #include "support/run_program.h"
 
 namespace runner {
@@ -269,9 +270,9 @@ TEST(JsonRun, EventsOfARunMatch) {
     ProgramResult result = run_reports(show ? std::vector<std::string>{"json", "show_output"}
                                             : std::vector<std::string>{"json"});
     EXPECT_EQ(result.exit_code, 101) << result.err;
-    EXPECT_EQ(mask_exec_time(result.out),
-              runner_test::expected_file(show ? "mr_reports_json_show_output.txt"
-                                              : "mr_reports_json.txt"));
+    EXPECT_TRUE(runner_test::matches_golden(
+        mask_exec_time(result.out),
+        show ? "mr_reports_json_show_output.txt" : "mr_reports_json.txt"));
   }
 }
 
@@ -287,7 +288,7 @@ TEST(HostPython, EventsOfRunsAndListingsParse) {
 TEST(JsonRun, RunnerChoosesTheJsonReportForTheJsonFormat) {
   ProgramResult result = run_reports({"engine", "json"});
   EXPECT_EQ(result.exit_code, 101) << result.err;
-  EXPECT_EQ(mask_exec_time(result.out), runner_test::expected_file("mr_reports_json.txt"));
+  EXPECT_TRUE(runner_test::matches_golden(mask_exec_time(result.out), "mr_reports_json.txt"));
 }
 
 TEST(JsonRun, TimedRunWritesShortestDurationsAndTheLogFile) {
@@ -337,7 +338,7 @@ TEST(JsonListing, ListingThroughTheRunnerMatches) {
   fs::path log = fs::temp_directory_path() / ("mr_list_" + runner_test::unique_tag() + ".log");
   ProgramResult result = run_reports({"list", "logfile=" + log.string()});
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(result.out, runner_test::expected_file("mr_reports_json_listing.txt"));
+  EXPECT_TRUE(runner_test::matches_golden(result.out, "mr_reports_json_listing.txt"));
   std::string text = read_and_remove(log);
   EXPECT_EQ(text,
             "test mr_passes_printing\ntest mr_fails \"quoted\" \\ name\n"

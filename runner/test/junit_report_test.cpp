@@ -5,6 +5,7 @@
 
 #include "junit_document.h"
 #include "junit_report.h"
+#include "support/golden.h"
 #include "support/run_program.h"
 
 namespace runner {
@@ -196,9 +197,9 @@ TEST(JunitRun, DocumentOfARunIsOneLine) {
     ProgramResult result = run_reports(show ? std::vector<std::string>{"junit", "show_output"}
                                             : std::vector<std::string>{"junit"});
     EXPECT_EQ(result.exit_code, 101) << result.err;
-    EXPECT_EQ(runner_test::mask_varying(result.out),
-              runner_test::expected_file(show ? "mr_reports_junit_show_output.txt"
-                                              : "mr_reports_junit.txt"));
+    EXPECT_TRUE(runner_test::matches_golden(
+        runner_test::mask_varying(result.out),
+        show ? "mr_reports_junit_show_output.txt" : "mr_reports_junit.txt"));
     EXPECT_EQ(result.out.find('\n'), result.out.size() - 1) << "one line, ended by its only LF";
   }
 }
@@ -206,8 +207,8 @@ TEST(JunitRun, DocumentOfARunIsOneLine) {
 TEST(JunitRun, RunnerChoosesTheJunitReportForTheJunitFormat) {
   ProgramResult result = run_reports({"engine", "junit"});
   EXPECT_EQ(result.exit_code, 101) << result.err;
-  EXPECT_EQ(runner_test::mask_varying(result.out),
-            runner_test::expected_file("mr_reports_junit.txt"));
+  EXPECT_TRUE(
+      runner_test::matches_golden(runner_test::mask_varying(result.out), "mr_reports_junit.txt"));
 }
 
 TEST(JunitRun, TimedDocumentWritesPlainDecimals) {

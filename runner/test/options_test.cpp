@@ -9,6 +9,7 @@
 
 #include "fatal.h"
 #include "options.h"
+#include "support/golden.h"
 #include "support/run_program.h"
 
 namespace runner {
@@ -385,7 +386,7 @@ TEST(ParseOptions, HelpPrintsBeforeValueChecksAndUnstableChecks) {
 }
 
 TEST(HelpText, MatchesTheExpectedTextWhole) {
-  EXPECT_EQ(help_text("prog"), runner_test::expected_file("help.txt"));
+  EXPECT_TRUE(runner_test::matches_golden(help_text("prog"), "help.txt"));
 }
 
 TEST(HelpText, UsageLineNamesTheProgramAsInvoked) {
