@@ -56,10 +56,6 @@ class PosixThread : public OsThread {
     if (joinable_) pthread_join(handle_, nullptr);
     joinable_ = false;
   }
-  void detach() override {
-    if (joinable_) pthread_detach(handle_);
-    joinable_ = false;
-  }
 
  private:
   pthread_t handle_;

@@ -92,18 +92,20 @@ namespace {
 class Win32Thread : public OsThread {
  public:
   explicit Win32Thread(HANDLE handle) : handle_(handle) {}
-  ~Win32Thread() override { detach(); }
+  ~Win32Thread() override { close(); }
   void join() override {
     if (handle_ == nullptr) return;
     WaitForSingleObject(handle_, INFINITE);
-    detach();
+    close();
   }
-  void detach() override {
+
+ private:
+  // The thread runs on after its handle closes.
+  void close() {
     if (handle_ != nullptr) CloseHandle(handle_);
     handle_ = nullptr;
   }
 
- private:
   HANDLE handle_;
 };
 

@@ -31,7 +31,6 @@ class OsThread {
  public:
   virtual ~OsThread() = default;
   virtual void join() = 0;
-  virtual void detach() = 0;
 };
 
 enum class SpawnError { none, would_block, other };

@@ -15,7 +15,6 @@ class ReportOutput {
   void write_plain(std::string_view text);
   // Colours the text when `use_color` and the output is a terminal; then flushes.
   void write_colored(std::string_view text, Color color, bool use_color);
-  bool is_terminal() const { return terminal_ != nullptr; }
 
  private:
   std::unique_ptr<ColorTerminal> terminal_;

@@ -3,9 +3,7 @@
 namespace runner {
 
 EventSink::EventSink(Report& report, std::unique_ptr<LogFile> log_file)
-    : report_(report), log_file_(std::move(log_file)) {
-  state_.log_file = log_file_.get();
-}
+    : report_(report), log_file_(std::move(log_file)) {}
 
 void EventSink::deliver(RunEvent event) {
   if (auto* filtered = std::get_if<FilteredOut>(&event)) {
@@ -46,7 +44,6 @@ void EventSink::finished(CompletedTest& test) {
       break;
     case OutcomeKind::Benchmarked:
       ++state_.measured;
-      state_.metrics.emplace_back(test.entry.name, outcome.bench);
       break;
     case OutcomeKind::TimeLimitExceeded:
       ++state_.failed;

@@ -21,7 +21,6 @@ class DatabaseTerminal : public ColorTerminal {
   // Writes the first of "sgr0", "sgr" and "op" the description has; nothing when none.
   void reset_color() override;
   // The colours "setaf" can select: the description's count when it has setaf and setab.
-  int color_count() const { return color_count_; }
 
  private:
   void write_capability(const std::string& capability, std::span<const int> params,

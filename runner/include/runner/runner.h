@@ -180,15 +180,11 @@ struct CompletedTest {
   std::string captured;                               // what the test printed
 };
 
-class LogFile;
-
 // The run's counters and lists, owned by the main thread.
 struct RunState {
   std::size_t total = 0, passed = 0, failed = 0, ignored = 0, measured = 0, filtered_out = 0;
   std::optional<std::chrono::nanoseconds> exec_time;
   std::vector<std::pair<TestEntry, std::string>> successes, failures, ignores, time_failures;
-  std::vector<std::pair<std::string, BenchSummary>> metrics;
-  LogFile* log_file = nullptr;  // the open log file, if any
 };
 
 // A failed write to standard output or the log file; ends the run or listing.
