@@ -12,6 +12,7 @@
 #include "fatal.h"
 #include "platform.h"
 #include "runner/runner.h"
+#include "text.h"
 
 namespace runner {
 namespace {
@@ -20,8 +21,8 @@ thread_local std::string display_name;
 std::atomic<bool> note_printed{false};
 
 std::string position_text(const SourceLocation& where) {
-  return std::string(where.file_name()) + ":" + std::to_string(where.line()) + ":" +
-         std::to_string(where.column());
+  return source_position(where.file_name(), static_cast<unsigned>(where.line()),
+                         static_cast<unsigned>(where.column()));
 }
 
 }  // namespace

@@ -50,15 +50,7 @@ void LogFile::write_listed(std::string_view kind, std::string_view name) {
 }
 
 void LogFile::write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    errno = 0;
-    std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file_);
-    bytes.remove_prefix(written);
-    if (bytes.empty()) break;
-    int error = errno;
-    if (error != EINTR) throw OutputError(os_error_text(error != 0 ? error : EIO));
-    std::clearerr(file_);
-  }
+  write_fully(file_, bytes);
 }
 
 }  // namespace runner

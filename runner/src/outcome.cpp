@@ -22,8 +22,7 @@ namespace {
 
 std::string entry_location(const TestEntry& entry) {
   if (entry.source_path == nullptr || *entry.source_path == '\0') return "";
-  return " at " + std::string(entry.source_path) + ":" + std::to_string(entry.start_line) + ":" +
-         std::to_string(entry.start_col);
+  return " at " + source_position(entry.source_path, entry.start_line, entry.start_col);
 }
 
 TestOutcome with_message(std::string message) {

@@ -1,5 +1,6 @@
 #include "pretty_report.h"
 
+#include "number_format.h"
 #include "shared_report.h"
 
 namespace runner {
@@ -75,7 +76,7 @@ void PrettyReport::write_outcome(const CompletedTest& test) {
 
 void PrettyReport::write_time(const CompletedTest& test) {
   if (!time_options_ || !test.exec_time) return;
-  std::string text = " <" + fixed_seconds(*test.exec_time, 3) + "s>";
+  std::string text = " <" + fixed_decimal_seconds(*test.exec_time, 3) + "s>";
   TimeThreshold threshold = time_options_->threshold_for(test.entry.test_kind);
   if (use_color_ && *test.exec_time >= threshold.critical) {
     output_.write_colored(text, Color::red, true);

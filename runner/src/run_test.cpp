@@ -8,6 +8,7 @@
 #include "env.h"
 #include "failure_report.h"
 #include "fatal.h"
+#include "text.h"
 
 namespace runner {
 namespace {
@@ -16,8 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string entry_position(const TestEntry& entry) {
   if (entry.source_path == nullptr || *entry.source_path == '\0') return "<unknown>";
-  return std::string(entry.source_path) + ":" + std::to_string(entry.start_line) + ":" +
-         std::to_string(entry.start_col);
+  return source_position(entry.source_path, entry.start_line, entry.start_col);
 }
 
 // A failure that did not come through fail() gets its report here, at the entry's position.

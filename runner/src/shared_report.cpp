@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine.h"
+#include "number_format.h"
 #include "text.h"
 
 namespace runner {
@@ -55,14 +56,6 @@ void write_results(ReportOutput& output, const std::vector<std::pair<TestEntry, 
   for (const std::string& name : names) output.write_plain("    " + name + "\n");
 }
 
-std::string fixed_seconds(std::chrono::nanoseconds duration, int decimals) {
-  double seconds = static_cast<double>(duration.count() / 1000000000) +
-                   static_cast<double>(duration.count() % 1000000000) / 1e9;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, seconds);
-  return buffer;
-}
-
 void write_summary(ReportOutput& output, const RunState& state, bool use_color) {
   output.write_plain("\ntest result: ");
   if (state.failed == 0) {
@@ -75,7 +68,7 @@ void write_summary(ReportOutput& output, const RunState& state, bool use_color) 
                      " ignored; " + std::to_string(state.measured) + " measured; " +
                      std::to_string(state.filtered_out) + " filtered out");
   if (state.exec_time)
-    output.write_plain("; finished in " + fixed_seconds(*state.exec_time, 2) + "s");
+    output.write_plain("; finished in " + fixed_decimal_seconds(*state.exec_time, 2) + "s");
   output.write_plain("\n\n");
 }
 

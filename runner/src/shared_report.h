@@ -21,7 +21,5 @@ void write_results(ReportOutput& output, const std::vector<std::pair<TestEntry, 
                    std::string_view title);
 // "\ntest result: ok. 1 passed; …; finished in 0.01s\n\n".
 void write_summary(ReportOutput& output, const RunState& state, bool use_color);
-// "%.Nf" of a duration in seconds.
-std::string fixed_seconds(std::chrono::nanoseconds duration, int decimals);
 
 }  // namespace runner

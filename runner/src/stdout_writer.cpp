@@ -14,24 +14,21 @@ std::string os_error_text(int code) {
   return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
 }
 
+void write_fully(std::FILE* file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    errno = 0;
+    bytes.remove_prefix(std::fwrite(bytes.data(), 1, bytes.size(), file));
+    if (bytes.empty()) break;
+    // An interrupted write is retried; any other error ends the report.
+    const int code = errno != 0 ? errno : EIO;
+    std::clearerr(file);
+    if (code != EINTR) throw OutputError(os_error_text(code));
+  }
+}
+
 void stdout_write(std::string_view bytes) {
   std::lock_guard<std::mutex> lock(stdout_mutex());
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    errno = 0;
-    std::size_t n = std::fwrite(bytes.data() + done, 1, bytes.size() - done, stdout);
-    done += n;
-    if (done < bytes.size()) {
-      // An interrupted write is retried; any other error ends the report.
-      if (errno == EINTR) {
-        std::clearerr(stdout);
-        continue;
-      }
-      int code = errno != 0 ? errno : EIO;
-      std::clearerr(stdout);
-      throw OutputError(os_error_text(code));
-    }
-  }
+  write_fully(stdout, bytes);
 }
 
 void stdout_flush() {

@@ -104,4 +104,8 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
+std::string source_position(std::string_view path, unsigned line, unsigned column) {
+  return std::string(path) + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
 }  // namespace runner

@@ -16,4 +16,7 @@ std::string lossy_utf8(std::string_view bytes);
 // other non-printable characters.
 std::string quoted(std::string_view text);
 
+// A place in a source file as reports show it: "path:line:column".
+std::string source_position(std::string_view path, unsigned line, unsigned column);
+
 }  // namespace runner
