@@ -2,6 +2,7 @@
 #include <memory>
 #include <string_view>
 
+#include "list_tests.h"
 #include "log_file.h"
 #include "report_factory.h"
 #include "select.h"

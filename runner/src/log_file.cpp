@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "number_format.h"
+#include "os_error_text.h"
 #include "platform.h"
 #include "stdout_writer.h"
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "os_error_text.h"
 #include "platform.h"
 #include "runner/runner.h"
 #include "stdout_writer.h"

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "os_error_text.h"
 #include "platform.h"
 #include "pty_pipe_name.h"
 #include "runner/runner.h"

@@ -4,6 +4,7 @@
 #include "engine.h"
 #include "failure_report.h"
 #include "fatal.h"
+#include "list_tests.h"
 #include "options.h"
 #include "platform.h"
 #include "report_factory.h"

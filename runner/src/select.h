@@ -1,4 +1,4 @@
-// Which registry entries a run or a listing covers, and the --list mode.
+// Which registry entries a run or a listing covers.
 #pragma once
 
 #include <span>
@@ -12,9 +12,5 @@ namespace runner {
 // in registry order; each a copy whose `ignore` flag may have been cleared.
 std::vector<TestEntry> select_tests(const RunnerOptions& options,
                                     std::span<const TestEntry* const> registry);
-
-// Prints the selected entries through the listing report of options.format (and the log
-// file when one is set). Throws OutputError when a write or the log file fails.
-void list_tests(const RunnerOptions& options, std::span<const TestEntry* const> registry);
 
 }  // namespace runner

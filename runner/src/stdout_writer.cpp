@@ -6,13 +6,10 @@
 #include <string>
 
 #include "capture.h"
+#include "os_error_text.h"
 #include "runner/runner.h"
 
 namespace runner {
-
-std::string os_error_text(int code) {
-  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
-}
 
 void write_fully(std::FILE* file, std::string_view bytes) {
   while (!bytes.empty()) {

@@ -16,8 +16,4 @@ void write_fully(std::FILE* file, std::string_view bytes);
 // Flushes standard output; throws OutputError on failure.
 void stdout_flush();
 
-// The description of the OS error `code` as output errors show it:
-// "<message> (os error <code>)".
-std::string os_error_text(int code);
-
 }  // namespace runner

@@ -7,23 +7,8 @@
 #include "fatal.h"
 #include "options_number.h"
 #include "platform.h"
-#include "slow_test_limit.h"
 
 namespace runner {
-namespace {
-
-std::atomic<std::int64_t> slow_limit_ns{
-    std::chrono::nanoseconds(std::chrono::seconds(SLOW_TEST_SECONDS)).count()};
-
-}  // namespace
-
-std::chrono::nanoseconds slow_test_limit() {
-  return std::chrono::nanoseconds(slow_limit_ns.load());
-}
-
-void set_slow_test_limit(std::chrono::nanoseconds limit) {
-  slow_limit_ns = limit.count();
-}
 
 std::size_t default_thread_count() {
   if (std::optional<std::string> value = env_text(ENV_THREADS)) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "json_report.h"
+#include "os_error_text.h"
 #include "report_json_events.h"
 #include "stdout_writer.h"
 #include "support/golden.h"

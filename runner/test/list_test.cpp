@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "list_tests.h"
 #include "programs/cli_names.h"
 #include "select.h"
 #include "support/run_program.h"

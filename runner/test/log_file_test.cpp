@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "os_error_text.h"
 #include "stdout_writer.h"
 #include "support/run_program.h"
 

@@ -1,0 +1,14 @@
+// The --list mode.
+#pragma once
+
+#include <span>
+
+#include "runner/runner.h"
+
+namespace runner {
+
+// Prints the selected entries through the listing report of options.format (and the log
+// file when one is set). Throws OutputError when a write or the log file fails.
+void list_tests(const RunnerOptions& options, std::span<const TestEntry* const> registry);
+
+}  // namespace runner
