@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -76,6 +77,8 @@ class RecoveryProcessTest : public ::testing::Test {
     }
   }
 
+  void expect_blocked_poll_ends(const std::function<bool(BackgroundCorvel&)>& ask_to_end);
+
   testing::TempDir home;
   testing::EnvChanges env = testing::child_env(home.path());
   fs::path perch = home.path() / ".kry/corvelery/bird";
@@ -120,28 +123,32 @@ TEST_F(RecoveryProcessTest, APollOnAFullDiskStillHandsOutWaitingMessages) {
 
 // A poll whose reader takes nothing is blocked writing; it still ends when asked to or when
 // its perch is stopped, and the message it was writing waits, whole, for the next poll.
-TEST_F(RecoveryProcessTest, APollBlockedByAReaderThatTakesNothingStillEnds) {
+// ask_to_end ends the blocked poll; false when the platform cannot do that.
+void RecoveryProcessTest::expect_blocked_poll_ends(
+    const std::function<bool(BackgroundCorvel&)>& ask_to_end) {
   const std::string body = std::string(1 << 20, 'x') + "\n";  // far more than a pipe holds
-  for (const bool by_signal : {false, true}) {
-    SCOPED_TRACE(by_signal ? "termination request" : "stop");
-    corvel({"setup", "bird"});
-    ASSERT_EQ(corvel({"send", "bird", "big"}, body).exit_code, 0);
-    BackgroundCorvel poll({"poll", "bird"}, env, {}, false);
-    // Nothing tells when the poll is blocked; it gets the time to fill the pipe and block.
-    std::this_thread::sleep_for(500ms);
-    if (by_signal) {
-      if (!poll.request_termination()) {
-        GTEST_SKIP() << "this platform cannot ask a process without a console to end";
-      }
-    } else {
-      corvel({"stop", "bird"});
-    }
-    const auto result = poll.finish(kGuard);
-    EXPECT_EQ(result.exit_code, 0) << result.err;
-    corvel({"setup", "bird"});
-    const auto next = corvel({"poll", "bird", "--once"});
-    EXPECT_EQ(next.out, "__REPLY_TO__:big\n" + body);
+  ASSERT_EQ(corvel({"send", "bird", "big"}, body).exit_code, 0);
+  BackgroundCorvel poll({"poll", "bird"}, env, {}, false);
+  // Nothing tells when the poll is blocked; it gets the time to fill the pipe and block.
+  std::this_thread::sleep_for(500ms);
+  if (!ask_to_end(poll)) {
+    GTEST_SKIP() << "this platform cannot ask a process without a console to end";
   }
+  const auto result = poll.finish(kGuard);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  corvel({"setup", "bird"});
+  const auto next = corvel({"poll", "bird", "--once"});
+  EXPECT_EQ(next.out, "__REPLY_TO__:big\n" + body);
+}
+
+TEST_F(RecoveryProcessTest, APollBlockedByAReaderThatTakesNothingEndsWhenStopped) {
+  expect_blocked_poll_ends([this](BackgroundCorvel&) {
+    return corvel({"stop", "bird"}).exit_code == 0;
+  });
+}
+
+TEST_F(RecoveryProcessTest, APollBlockedByAReaderThatTakesNothingEndsOnRequest) {
+  expect_blocked_poll_ends([](BackgroundCorvel& poll) { return poll.request_termination(); });
 }
 
 TEST_F(RecoveryProcessTest, LookingAtAPerchChangesNothing) {
