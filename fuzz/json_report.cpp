@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "report_json_events.h"
+#include "report/json_events.h"
 #include "support/check.h"
 #include "support/text_model.h"
 

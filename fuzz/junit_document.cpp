@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "junit_document.h"
+#include "report/junit_document.h"
 #include "support/check.h"
 #include "support/text_model.h"
 

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "fatal.h"
-#include "options.h"
+#include "cli/options.h"
 #include "support/check.h"
 #include "support/text_model.h"
+#include "util/fatal.h"
 
 namespace {
 

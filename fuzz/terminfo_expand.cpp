@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/check.h"
-#include "terminfo_expand.h"
+#include "term/terminfo_expand.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "support/check.h"
-#include "terminfo.h"
-#include "terminfo_expand.h"
+#include "term/terminfo.h"
+#include "term/terminfo_expand.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "runner/runner.h"
 #include "support/run_program.h"
-#include "terminal_database.h"
-#include "terminfo_lookup.h"
+#include "term/database_terminal.h"
+#include "term/terminfo_lookup.h"
 
 namespace runner {
 namespace {

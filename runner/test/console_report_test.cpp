@@ -1,8 +1,8 @@
 // The console formats' colours and time annotation, through a terminal that records calls.
 #include <gtest/gtest.h>
 
-#include "pretty_report.h"
-#include "terse_report.h"
+#include "report/pretty_report.h"
+#include "report/terse_report.h"
 
 namespace runner {
 namespace {

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <numeric>
 
-#include "engine_internal.h"
-#include "text.h"
+#include "engine/outcome.h"
+#include "engine/shuffle.h"
+#include "util/text.h"
 
 namespace runner {
 namespace {

@@ -7,12 +7,12 @@
 #include <regex>
 #include <sstream>
 
-#include "json_report.h"
-#include "os_error_text.h"
-#include "report_json_events.h"
-#include "stdout_writer.h"
+#include "report/json_events.h"
+#include "report/json_report.h"
+#include "report/stdout_writer.h"
 #include "support/golden.h"
 #include "support/run_program.h"
+#include "util/os_error_text.h"
 
 namespace runner {
 namespace {

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <regex>
 
-#include "junit_document.h"
-#include "junit_report.h"
+#include "report/junit_document.h"
+#include "report/junit_report.h"
 #include "support/golden.h"
 #include "support/run_program.h"
 

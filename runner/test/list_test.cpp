@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "list_tests.h"
+#include "engine/list_tests.h"
+#include "engine/select.h"
 #include "programs/cli_names.h"
-#include "select.h"
 #include "support/run_program.h"
 
 namespace runner {

@@ -1,4 +1,4 @@
-#include "log_file.h"
+#include "report/log_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "os_error_text.h"
-#include "stdout_writer.h"
+#include "report/stdout_writer.h"
 #include "support/run_program.h"
+#include "util/os_error_text.h"
 
 namespace runner {
 namespace {

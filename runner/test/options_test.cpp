@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "fatal.h"
-#include "options.h"
+#include "cli/options.h"
 #include "support/golden.h"
 #include "support/run_program.h"
+#include "util/fatal.h"
 
 namespace runner {
 namespace {

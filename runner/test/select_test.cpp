@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/select.h"
 #include "programs/cli_names.h"
-#include "select.h"
 
 namespace runner {
 namespace {

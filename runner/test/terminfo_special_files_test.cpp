@@ -18,7 +18,7 @@
 
 #include "support/compiled_terminfo.h"
 #include "support/run_program.h"
-#include "terminfo_lookup.h"
+#include "term/terminfo_lookup.h"
 
 namespace runner {
 namespace {

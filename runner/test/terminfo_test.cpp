@@ -8,9 +8,9 @@
 #include "subprocess/utf8_path.h"
 #include "support/compiled_terminfo.h"
 #include "support/run_program.h"
-#include "terminfo.h"
-#include "terminfo_expand.h"
-#include "terminfo_lookup.h"
+#include "term/terminfo.h"
+#include "term/terminfo_expand.h"
+#include "term/terminfo_lookup.h"
 
 namespace runner {
 namespace {

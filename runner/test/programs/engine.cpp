@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine.h"
+#include "engine/engine.h"
+#include "engine/slow_test_limit.h"
 #include "runner/runner.h"
-#include "slow_test_limit.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "color_terminal.h"
 #include "runner/runner.h"
+#include "term/color_terminal.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

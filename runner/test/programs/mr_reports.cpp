@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
-#include "engine.h"
-#include "failure_report.h"
-#include "json_report.h"
-#include "junit_report.h"
-#include "platform.h"
-#include "run_all.h"
+#include "engine/capture.h"
+#include "engine/engine.h"
+#include "engine/failure_report.h"
+#include "engine/run_all.h"
+#include "platform/platform.h"
+#include "report/json_report.h"
+#include "report/junit_report.h"
 #include "runner/runner.h"
 
 namespace {

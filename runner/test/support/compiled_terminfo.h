@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "terminfo.h"
+#include "term/terminfo.h"
 
 namespace runner {
 

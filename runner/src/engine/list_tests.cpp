@@ -1,0 +1,31 @@
+// The --list mode: the selected entries through the listing report and the log file.
+#include <memory>
+#include <string_view>
+
+#include "engine/list_tests.h"
+#include "engine/select.h"
+#include "report/factory.h"
+#include "report/log_file.h"
+
+namespace runner {
+
+void list_tests(const RunnerOptions& options, std::span<const TestEntry* const> registry) {
+  std::unique_ptr<Report> report = make_listing_report(options);
+  std::unique_ptr<LogFile> log;
+  if (options.logfile) log = LogFile::create(*options.logfile);
+
+  report->discovery_start();
+  std::size_t tests = 0, benchmarks = 0, ignored = 0;
+  for (const TestEntry& entry : select_tests(options, registry)) {
+    // A benchmark is listed as one even though a run without --bench runs it as a test.
+    bool is_benchmark = entry.bench != nullptr;
+    std::string_view kind = is_benchmark ? "benchmark" : "test";
+    ++(is_benchmark ? benchmarks : tests);
+    if (entry.ignore) ++ignored;
+    report->discovered(entry, kind);
+    if (log) log->write_listed(kind, entry.name);
+  }
+  report->discovery_finish(tests, benchmarks, ignored);
+}
+
+}  // namespace runner

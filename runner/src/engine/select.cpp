@@ -1,0 +1,45 @@
+#include "engine/select.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace runner {
+namespace {
+
+// Names and patterns are compared as bytes, whether or not they are valid text.
+bool matches(std::string_view name, const std::string& pattern, bool exact) {
+  return exact ? name == pattern : name.find(pattern) != std::string_view::npos;
+}
+
+bool matches_any(std::string_view name, const std::vector<std::string>& patterns, bool exact) {
+  return std::any_of(patterns.begin(), patterns.end(),
+                     [&](const std::string& pattern) { return matches(name, pattern, exact); });
+}
+
+bool keep(const RunnerOptions& options, const TestEntry& entry) {
+  std::string_view name = entry.name;
+  if (!options.filters.empty() && !matches_any(name, options.filters, options.filter_exact)) {
+    return false;
+  }
+  if (matches_any(name, options.skip, options.filter_exact)) return false;
+  if (options.exclude_should_panic && entry.expected_failure.kind != ExpectedFailureKind::none) {
+    return false;
+  }
+  return options.ignored_mode != RunIgnored::only || entry.ignore;
+}
+
+}  // namespace
+
+std::vector<TestEntry> select_tests(const RunnerOptions& options,
+                                    std::span<const TestEntry* const> registry) {
+  std::vector<TestEntry> selected;
+  for (const TestEntry* entry : registry) {
+    if (!keep(options, *entry)) continue;
+    selected.push_back(*entry);
+    if (options.ignored_mode != RunIgnored::no) selected.back().ignore = false;
+  }
+  return selected;
+}
+
+}  // namespace runner

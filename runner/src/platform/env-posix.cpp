@@ -1,0 +1,15 @@
+#include "platform/env.h"
+
+#include <cstdlib>
+
+#include "util/text.h"
+
+namespace runner {
+
+std::optional<std::string> env_text(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace runner

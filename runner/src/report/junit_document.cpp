@@ -1,0 +1,186 @@
+#include "report/junit_document.h"
+
+#include "util/number_format.h"
+#include "util/text.h"
+
+namespace runner {
+namespace {
+
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+
+// XML 1.0 forbids most control characters and U+FFFE/U+FFFF even as character references; a
+// document holding one is rejected as a whole. They become U+FFFD, like ill-formed UTF-8.
+std::string xml_text(std::string_view bytes) {
+  std::string text = lossy_utf8(bytes);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
+      out += REPLACEMENT;
+    } else if (byte == 0xEF && text.compare(i, 2, "\xEF\xBF") == 0 && i + 2 < text.size() &&
+               (text[i + 2] == '\xBE' || text[i + 2] == '\xBF')) {
+      out += REPLACEMENT;
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string_view c_text(const char* text) {
+  return text ? text : "";
+}
+
+std::string trimmed(std::string_view text) {
+  constexpr std::string_view space = " \t\n\r\f\v";
+  std::size_t first = text.find_first_not_of(space);
+  if (first == std::string_view::npos) return "";
+  std::size_t last = text.find_last_not_of(space);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string case_start(const std::string& classname, const std::string& name,
+                       const std::string& time) {
+  return "<testcase classname=\"" + xml_attribute_escape(classname) + "\" name=\"" +
+         xml_attribute_escape(name) + "\" time=\"" + time + "\"";
+}
+
+std::string system_out(const std::string& captured) {
+  return "<system-out>" + to_cdata(captured) + "</system-out>";
+}
+
+std::string failed_case(const std::string& start, const std::string& failure,
+                        const std::string& captured) {
+  return start + ">" + failure + (captured.empty() ? "" : system_out(captured)) + "</testcase>";
+}
+
+}  // namespace
+
+std::string xml_attribute_escape(std::string_view text) {
+  std::string out;
+  for (char c : xml_text(text)) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\n':
+        out += "&#xA;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string to_cdata(std::string_view captured) {
+  const std::string text = xml_text(captured);
+  // The text cut into sections: "]]>" and "<?" are split across two sections (neither may stand
+  // in one), a line feed ends one section and becomes the separator "&#xA;".
+  std::vector<std::string> sections(1);
+  std::vector<std::string_view> separators;
+  const auto cut = [&](std::string_view end, std::string_view separator, std::string_view start) {
+    sections.back() += end;
+    separators.push_back(separator);
+    sections.emplace_back(start);
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const std::string_view rest = std::string_view(text).substr(i);
+    if (rest.starts_with("]]>")) {
+      cut("]]", "", ">");
+      i += 3;
+    } else if (rest.starts_with("<?")) {
+      cut("<", "", "?");
+      i += 2;
+    } else if (rest.front() == '\n') {
+      cut("", "&#xA;", "");
+      i += 1;
+    } else {
+      sections.back() += rest.front();
+      i += 1;
+    }
+  }
+  // The first and the last section always stand, so that the body starts and ends as CDATA;
+  // an empty one in between is left out.
+  std::string out;
+  for (std::size_t k = 0; k < sections.size(); ++k) {
+    if (k == 0 || k + 1 == sections.size() || !sections[k].empty()) {
+      out += "<![CDATA[" + sections[k] + "]]>";
+    }
+    if (k < separators.size()) out += separators[k];
+  }
+  return out;
+}
+
+std::pair<std::string, std::string> class_and_name(const TestEntry& entry) {
+  std::string_view name = c_text(entry.name);
+  switch (entry.test_kind) {
+    case TestKind::integration:
+      return {"integration", std::string(name)};
+    case TestKind::unit: {
+      std::size_t last = name.rfind("::");
+      if (last == std::string_view::npos) return {UNIT_ROOT_CLASSNAME, std::string(name)};
+      return {std::string(name.substr(0, last)), std::string(name.substr(last + 2))};
+    }
+    case TestKind::doctest: {
+      std::size_t split = name.find(" - ");
+      if (split == std::string_view::npos || name.find(" - ", split + 3) != std::string_view::npos)
+        return {"doctest", std::string(name)};
+      return {trimmed(name.substr(0, split)), trimmed(name.substr(split + 3))};
+    }
+    case TestKind::unknown:
+      break;
+  }
+  return {"unknown", std::string(name)};
+}
+
+std::string junit_testcase(const JunitResult& result, bool show_output) {
+  auto [classname, name] = class_and_name(result.entry);
+  std::string start = case_start(classname, name, shortest_seconds(result.duration));
+  switch (result.outcome.kind) {
+    case OutcomeKind::Ok:
+      if (!result.captured.empty() && show_output)
+        return start + ">" + system_out(result.captured) + "</testcase>";
+      return start + "/>";
+    case OutcomeKind::Failed:
+      return failed_case(start, "<failure type=\"assert\"/>", result.captured);
+    case OutcomeKind::FailedWithMessage:
+      return failed_case(start,
+                         "<failure message=\"" + xml_attribute_escape(result.outcome.message) +
+                             "\" type=\"assert\"/>",
+                         result.captured);
+    case OutcomeKind::TimeLimitExceeded:
+      return start + "><failure type=\"timeout\"/></testcase>";
+    case OutcomeKind::Ignored:
+      return "";
+    case OutcomeKind::Benchmarked:
+      return case_start("benchmark::" + classname, name,
+                        shortest_decimal(result.outcome.bench.total_ns)) +
+             " />";
+  }
+  return "";
+}
+
+std::string junit_document_body(const std::vector<JunitResult>& results, const RunState& state,
+                                bool show_output) {
+  std::string body =
+      "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" "
+      "failures=\"" +
+      std::to_string(state.failed) + "\" tests=\"" + std::to_string(state.total) + "\" skipped=\"" +
+      std::to_string(state.ignored) + "\" >";
+  for (const JunitResult& result : results) body += junit_testcase(result, show_output);
+  return body + "<system-out/><system-err/></testsuite></testsuites>\n";
+}
+
+}  // namespace runner

@@ -1,0 +1,26 @@
+#include "report/junit_report.h"
+
+#include "report/stdout_writer.h"
+
+namespace runner {
+
+void JunitReport::run_start(std::size_t, std::optional<std::uint64_t>) {
+  stdout_write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  stdout_flush();
+}
+
+void JunitReport::result(const CompletedTest& test, const RunState&) {
+  results_.push_back(JunitResult{test.entry, test.outcome,
+                                 test.exec_time.value_or(std::chrono::nanoseconds{0}),
+                                 test.captured});
+}
+
+bool JunitReport::run_finish(const RunState& state) {
+  std::vector<JunitResult> results = std::move(results_);
+  results_.clear();
+  stdout_write(junit_document_body(results, state, show_output_));
+  stdout_flush();
+  return state.failed == 0;
+}
+
+}  // namespace runner
