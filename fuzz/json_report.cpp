@@ -9,6 +9,7 @@
 #include <string>
 
 #include "report/json_events.h"
+#include "runner/report.h"
 #include "support/check.h"
 #include "support/text_model.h"
 

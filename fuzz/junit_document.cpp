@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "report/junit_document.h"
+#include "runner/report.h"
 #include "support/check.h"
 #include "support/text_model.h"
 

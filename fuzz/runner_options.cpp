@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "engine/runner_options.h"
 #include "support/check.h"
 #include "support/text_model.h"
 #include "util/fatal.h"

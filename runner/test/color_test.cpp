@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "runner/report.h"
 #include "runner/runner.h"
 #include "support/run_program.h"
 #include "term/database_terminal.h"

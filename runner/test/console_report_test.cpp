@@ -1,8 +1,10 @@
 // The console formats' colours and time annotation, through a terminal that records calls.
 #include <gtest/gtest.h>
 
+#include "engine/runner_options.h"
 #include "report/pretty_report.h"
 #include "report/terse_report.h"
+#include "runner/report.h"
 
 namespace runner {
 namespace {
@@ -41,7 +43,7 @@ std::string pretty_line(const CompletedTest& test, bool use_color) {
   std::string log;
   PrettyReport report(ReportOutput(std::make_unique<RecordingTerminal>(log)), use_color, true,
                       TimeOptions{}, false);
-  report.result(test, RunState{});
+  report.result(test);
   return log;
 }
 
@@ -90,7 +92,7 @@ TEST(PrettyReport, SingleThreadLineIsBegunAtStartAndFinishedAtResult) {
                       std::nullopt, false);
   report.test_start(entry("a"));
   EXPECT_EQ(log, "test a ... ");
-  report.result(completed(entry("a"), OutcomeKind::Ok), RunState{});
+  report.result(completed(entry("a"), OutcomeKind::Ok));
   EXPECT_EQ(log, "test a ... ok\n");
 }
 
@@ -114,8 +116,8 @@ TEST(TerseReport, TimeFailuresCountButAreNotListed) {
   std::string log;
   TerseReport report(ReportOutput(std::make_unique<RecordingTerminal>(log)), true, true, false);
   report.run_start(2, std::nullopt);
-  report.result(completed(entry("a"), OutcomeKind::Ok), RunState{});
-  report.result(completed(entry("b"), OutcomeKind::TimeLimitExceeded), RunState{});
+  report.result(completed(entry("a"), OutcomeKind::Ok));
+  report.result(completed(entry("b"), OutcomeKind::TimeLimitExceeded));
   RunState state;
   state.passed = 1;
   state.failed = 1;
@@ -134,7 +136,7 @@ TEST(TerseReport, SingleIgnoredTestShowsItsMessage) {
   e.ignore = true;
   e.ignore_message = "not on this machine";
   report.run_start(1, std::nullopt);
-  report.result(completed(e, OutcomeKind::Ignored), RunState{});
+  report.result(completed(e, OutcomeKind::Ignored));
   RunState state;
   state.total = 1;
   state.ignored = 1;

@@ -5,7 +5,9 @@
 #include <numeric>
 
 #include "engine/outcome.h"
+#include "engine/runner_options.h"
 #include "engine/shuffle.h"
+#include "runner/report.h"
 #include "util/text.h"
 
 namespace runner {

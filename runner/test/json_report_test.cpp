@@ -10,6 +10,7 @@
 #include "report/json_events.h"
 #include "report/json_report.h"
 #include "report/stdout_writer.h"
+#include "runner/report.h"
 #include "support/golden.h"
 #include "support/run_program.h"
 #include "util/os_error_text.h"
@@ -186,7 +187,7 @@ TEST(JsonReport, WritesEachEventAsOneLineAndTellsTheVerdict) {
   testing::internal::CaptureStdout();
   report.run_start(1, std::nullopt);
   report.test_start(entry_named("t"));
-  report.result(completed("t", OutcomeKind::Failed, "a\nb"), state);
+  report.result(completed("t", OutcomeKind::Failed, "a\nb"));
   state.failed = 1;
   bool verdict = report.run_finish(state);
   std::string out = testing::internal::GetCapturedStdout();

@@ -5,6 +5,7 @@
 
 #include "report/junit_document.h"
 #include "report/junit_report.h"
+#include "runner/report.h"
 #include "support/golden.h"
 #include "support/run_program.h"
 
@@ -138,18 +139,18 @@ TEST(JunitReport, DeclarationAtStartAndTheDocumentAtTheEnd) {
   test.entry.name = "first";
   report.test_start(test.entry);
   report.slow_test(test.entry);
-  report.result(test, state);
+  report.result(test);
   std::string before_end = testing::internal::GetCapturedStdout();
   EXPECT_EQ(before_end, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
   test.entry.name = "second";
   test.outcome.kind = OutcomeKind::Failed;
   test.captured = "why\n";
-  report.result(test, state);
+  report.result(test);
   test.entry.name = "third";
   test.entry.ignore = true;
   test.outcome.kind = OutcomeKind::Ignored;
-  report.result(test, state);
+  report.result(test);
   state.passed = 1;
   state.failed = 1;
   state.ignored = 1;

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "engine/list_tests.h"
+#include "engine/runner_options.h"
 #include "engine/select.h"
 #include "programs/cli_names.h"
+#include "runner/report.h"
 #include "support/run_program.h"
 
 namespace runner {

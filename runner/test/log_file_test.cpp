@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "report/stdout_writer.h"
+#include "runner/report.h"
 #include "support/run_program.h"
 #include "util/os_error_text.h"
 

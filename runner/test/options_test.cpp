@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "engine/runner_options.h"
 #include "support/golden.h"
 #include "support/run_program.h"
 #include "util/fatal.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/runner_options.h"
 #include "engine/select.h"
 #include "programs/cli_names.h"
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/numbers.h"
+#include "engine/runner_options.h"
 #include "platform/env.h"
 #include "util/fatal.h"
 

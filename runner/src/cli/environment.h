@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/runner_options.h"
 #include "runner/runner.h"
 
 namespace runner {

@@ -6,6 +6,7 @@
 
 #include "cli/numbers.h"
 #include "cli/scan.h"
+#include "engine/runner_options.h"
 #include "platform/env.h"
 #include "util/text.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/environment.h"
+#include "engine/runner_options.h"
 #include "runner/runner.h"
 
 namespace runner {

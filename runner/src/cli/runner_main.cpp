@@ -6,9 +6,11 @@
 #include "engine/failure_report.h"
 #include "engine/list_tests.h"
 #include "engine/run_all.h"
+#include "engine/runner_options.h"
 #include "engine/select.h"
 #include "platform/platform.h"
 #include "report/factory.h"
+#include "runner/report.h"
 #include "util/fatal.h"
 
 namespace runner {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "runner/report.h"
 #include "runner/runner.h"
 
 namespace runner {

@@ -105,11 +105,11 @@ CaptureHandle current_capture() {
 }
 
 CaptureAdoption::CaptureAdoption(const CaptureHandle& handle) : previous_(thread_capture()) {
-  set_thread_capture(std::static_pointer_cast<CaptureSink>(handle.sink()));
+  set_thread_capture(handle.sink_);
 }
 
 CaptureAdoption::~CaptureAdoption() {
-  set_thread_capture(std::static_pointer_cast<CaptureSink>(previous_));
+  set_thread_capture(previous_);
 }
 
 }  // namespace runner

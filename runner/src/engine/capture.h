@@ -8,7 +8,8 @@
 namespace runner {
 
 // One test's captured output; threads that share a capture append under its lock.
-struct CaptureSink {
+class CaptureSink {
+ public:
   std::mutex mutex;
   std::string bytes;
   std::string copy() {

@@ -3,9 +3,11 @@
 #include <string_view>
 
 #include "engine/list_tests.h"
+#include "engine/runner_options.h"
 #include "engine/select.h"
 #include "report/factory.h"
 #include "report/log_file.h"
+#include "runner/report.h"
 
 namespace runner {
 

@@ -1,5 +1,7 @@
 // How a test's end becomes its outcome.
 #include "engine/outcome.h"
+#include "engine/runner_options.h"
+#include "runner/report.h"
 #include "util/text.h"
 
 namespace runner {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/runner_options.h"
+#include "runner/report.h"
 #include "runner/runner.h"
 
 namespace runner {

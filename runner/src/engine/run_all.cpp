@@ -6,10 +6,12 @@
 
 #include "engine/run_events.h"
 #include "engine/run_test.h"
+#include "engine/runner_options.h"
 #include "engine/select.h"
 #include "engine/shuffle.h"
 #include "engine/slow_test_limit.h"
 #include "engine/thread_count.h"
+#include "runner/report.h"
 #include "util/fatal.h"
 
 namespace runner {

@@ -1,4 +1,5 @@
 #include "engine/run_events.h"
+#include "runner/report.h"
 
 namespace runner {
 
@@ -22,7 +23,7 @@ void EventSink::deliver(RunEvent event) {
 
 void EventSink::finished(CompletedTest& test) {
   if (log_file_) log_file_->write_result(test);
-  report_.result(test, state_);
+  report_.result(test);
   const TestOutcome& outcome = test.outcome;
   switch (outcome.kind) {
     case OutcomeKind::Ok:

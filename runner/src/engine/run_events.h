@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "report/log_file.h"
+#include "runner/report.h"
 #include "runner/runner.h"
 
 namespace runner {

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine/bench_measurement.h"
 #include "engine/capture.h"
 #include "engine/failure_report.h"
 #include "engine/outcome.h"
+#include "engine/runner_options.h"
 #include "platform/env.h"
+#include "runner/report.h"
 #include "util/fatal.h"
 #include "util/text.h"
 
@@ -83,7 +86,7 @@ struct ThreadJob {
   std::shared_ptr<ResultChannel> channel;
 
   void operator()() const {
-    Bencher once(false);
+    Bencher once = BenchMeasurement::make(false);
     TestRun run = call_captured(entry, no_capture, time_options.has_value(), once);
     TestOutcome outcome =
         classify_outcome(entry, run.failure ? &*run.failure : nullptr, time_options, run.exec_time);
@@ -93,7 +96,7 @@ struct ThreadJob {
 };
 
 BenchSummary summarize(const Bencher& bencher) {
-  std::vector<double> samples = bencher.samples();
+  std::vector<double> samples = BenchMeasurement::samples(bencher);
   BenchSummary summary;
   if (samples.empty()) return summary;
   std::sort(samples.begin(), samples.end());
@@ -150,7 +153,7 @@ std::unique_ptr<OsThread> run_one(const RunnerOptions& options, bool force_ignor
 }
 
 CompletedTest run_benchmark(const RunnerOptions& options, std::size_t id, const TestEntry& entry) {
-  Bencher bencher(true);
+  Bencher bencher = BenchMeasurement::make(true);
   TestRun run = call_captured(entry, options.no_capture, options.time_options.has_value(), bencher);
   TestOutcome outcome = classify_outcome(entry, run.failure ? &*run.failure : nullptr,
                                          options.time_options, run.exec_time);

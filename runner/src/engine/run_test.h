@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "engine/channel.h"
+#include "engine/runner_options.h"
 #include "platform/platform.h"
+#include "runner/report.h"
 #include "runner/runner.h"
 
 namespace runner {

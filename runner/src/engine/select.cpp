@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include "engine/runner_options.h"
 
 namespace runner {
 namespace {

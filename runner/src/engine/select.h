@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/runner_options.h"
 #include "runner/runner.h"
 
 namespace runner {

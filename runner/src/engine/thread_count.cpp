@@ -3,6 +3,7 @@
 
 #include "cli/numbers.h"
 #include "engine/engine.h"
+#include "engine/runner_options.h"
 #include "engine/thread_count.h"
 #include "platform/env.h"
 #include "platform/platform.h"

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "engine/runner_options.h"
 #include "runner/runner.h"
 
 namespace runner {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/engine.h"
+#include "runner/report.h"
 #include "util/number_format.h"
 #include "util/text.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "report/report_output.h"
+#include "runner/report.h"
 #include "runner/runner.h"
 
 namespace runner {

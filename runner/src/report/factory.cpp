@@ -1,11 +1,13 @@
 #include "report/factory.h"
 
+#include "engine/runner_options.h"
 #include "engine/thread_count.h"
 #include "platform/platform.h"
 #include "report/json_report.h"
 #include "report/junit_report.h"
 #include "report/pretty_report.h"
 #include "report/terse_report.h"
+#include "runner/report.h"
 
 namespace runner {
 namespace {

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "engine/runner_options.h"
+#include "runner/report.h"
 #include "runner/runner.h"
 
 namespace runner {

@@ -1,5 +1,6 @@
 #include "report/json_events.h"
 
+#include "runner/report.h"
 #include "util/number_format.h"
 #include "util/text.h"
 

@@ -2,6 +2,7 @@
 
 #include "report/json_events.h"
 #include "report/stdout_writer.h"
+#include "runner/report.h"
 
 namespace runner {
 namespace {
@@ -39,7 +40,7 @@ void JsonReport::slow_test(const TestEntry& entry) {
   emit(json_test_timeout(entry));
 }
 
-void JsonReport::result(const CompletedTest& test, const RunState&) {
+void JsonReport::result(const CompletedTest& test) {
   emit(json_result(test, show_output_));
 }
 

@@ -1,6 +1,7 @@
 // The JSON event stream: one line per event on standard output, each written at once.
 #pragma once
 
+#include "runner/report.h"
 #include "runner/runner.h"
 
 namespace runner {
@@ -15,7 +16,7 @@ class JsonReport : public Report {
   void run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
   void test_start(const TestEntry& entry) override;
   void slow_test(const TestEntry& entry) override;
-  void result(const CompletedTest& test, const RunState& state) override;
+  void result(const CompletedTest& test) override;
   bool run_finish(const RunState& state) override;
 
  private:

@@ -1,5 +1,6 @@
 #include "report/junit_document.h"
 
+#include "runner/report.h"
 #include "util/number_format.h"
 #include "util/text.h"
 

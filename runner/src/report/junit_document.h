@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "runner/report.h"
 #include "runner/runner.h"
 
 namespace runner {

@@ -1,6 +1,7 @@
 #include "report/junit_report.h"
 
 #include "report/stdout_writer.h"
+#include "runner/report.h"
 
 namespace runner {
 
@@ -9,7 +10,7 @@ void JunitReport::run_start(std::size_t, std::optional<std::uint64_t>) {
   stdout_flush();
 }
 
-void JunitReport::result(const CompletedTest& test, const RunState&) {
+void JunitReport::result(const CompletedTest& test) {
   results_.push_back(JunitResult{test.entry, test.outcome,
                                  test.exec_time.value_or(std::chrono::nanoseconds{0}),
                                  test.captured});

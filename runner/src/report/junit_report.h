@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "report/junit_document.h"
+#include "runner/report.h"
 #include "runner/runner.h"
 
 namespace runner {
@@ -21,7 +22,7 @@ class JunitReport : public Report {
   void test_start(const TestEntry&) override {}
   void slow_test(const TestEntry&) override {}
   // Keeps the result for the document; writes nothing.
-  void result(const CompletedTest& test, const RunState& state) override;
+  void result(const CompletedTest& test) override;
   bool run_finish(const RunState& state) override;
 
  private:

@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "report/stdout_writer.h"
+#include "runner/report.h"
 #include "util/number_format.h"
 #include "util/os_error_text.h"
 

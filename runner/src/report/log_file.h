@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "runner/report.h"
 #include "runner/runner.h"
 
 namespace runner {

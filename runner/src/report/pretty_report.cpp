@@ -1,6 +1,8 @@
 #include "report/pretty_report.h"
 
+#include "engine/runner_options.h"
 #include "report/console_report.h"
+#include "runner/report.h"
 #include "util/number_format.h"
 
 namespace runner {
@@ -39,7 +41,7 @@ void PrettyReport::slow_test(const TestEntry& entry) {
   output_.write_plain(slow_test_notice(entry));
 }
 
-void PrettyReport::result(const CompletedTest& test, const RunState&) {
+void PrettyReport::result(const CompletedTest& test) {
   if (multithreaded_) output_.write_plain(test_line_start(test.entry));
   write_outcome(test);
   write_time(test);

@@ -3,7 +3,9 @@
 
 #include <optional>
 
+#include "engine/runner_options.h"
 #include "report/report_output.h"
+#include "runner/report.h"
 #include "runner/runner.h"
 
 namespace runner {
@@ -18,7 +20,7 @@ class PrettyReport : public Report {
   void run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
   void test_start(const TestEntry& entry) override;
   void slow_test(const TestEntry& entry) override;
-  void result(const CompletedTest& test, const RunState& state) override;
+  void result(const CompletedTest& test) override;
   bool run_finish(const RunState& state) override;
 
  private:

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/capture.h"
+#include "runner/report.h"
 #include "runner/runner.h"
 #include "util/os_error_text.h"
 

@@ -1,6 +1,7 @@
 #include "report/terse_report.h"
 
 #include "report/console_report.h"
+#include "runner/report.h"
 
 namespace runner {
 
@@ -29,7 +30,7 @@ void TerseReport::slow_test(const TestEntry& entry) {
   output_.write_plain(slow_test_notice(entry));
 }
 
-void TerseReport::result(const CompletedTest& test, const RunState&) {
+void TerseReport::result(const CompletedTest& test) {
   switch (test.outcome.kind) {
     case OutcomeKind::Ok:
       short_result(".", Color::green);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "report/report_output.h"
+#include "runner/report.h"
 #include "runner/runner.h"
 
 namespace runner {
@@ -17,7 +18,7 @@ class TerseReport : public Report {
   void run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
   void test_start(const TestEntry& entry) override;
   void slow_test(const TestEntry& entry) override;
-  void result(const CompletedTest& test, const RunState& state) override;
+  void result(const CompletedTest& test) override;
   bool run_finish(const RunState& state) override;
 
  private:

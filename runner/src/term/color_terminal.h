@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string_view>
+#include "runner/report.h"
 
 namespace runner {
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "runner/report.h"
 #include "term/color_terminal.h"
 
 namespace runner {

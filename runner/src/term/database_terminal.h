@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "runner/report.h"
 #include "term/color_terminal.h"
 #include "term/terminfo.h"
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runner/report.h"
 #include "runner/runner.h"
 #include "term/color_terminal.h"
 

@@ -14,9 +14,11 @@
 #include "engine/engine.h"
 #include "engine/failure_report.h"
 #include "engine/run_all.h"
+#include "engine/runner_options.h"
 #include "platform/platform.h"
 #include "report/json_report.h"
 #include "report/junit_report.h"
+#include "runner/report.h"
 #include "runner/runner.h"
 
 namespace {

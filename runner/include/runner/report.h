@@ -1,0 +1,79 @@
+// What someone writing a report of their own needs: the Report interface and what it receives.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "runner/test_entry.h"
+
+namespace runner {
+
+// What a measured benchmark yields: nanoseconds per iteration and throughput.
+struct BenchSummary {
+  double median_ns = 0;
+  double min_ns = 0;
+  double max_ns = 0;
+  std::uint64_t mb_per_second = 0;  // 0: the benchmark declared no byte count
+  double total_ns = 0;              // the sum of all samples
+};
+
+// "   1,234.00 ns/iter (+/- 5.00)" and an optional " = N MB/s".
+std::string bench_summary_text(const BenchSummary& summary);
+
+enum class OutcomeKind { Ok, Failed, FailedWithMessage, Ignored, Benchmarked, TimeLimitExceeded };
+
+// How one test ended.
+struct TestOutcome {
+  OutcomeKind kind = OutcomeKind::Ok;
+  std::string message;  // FailedWithMessage: the runner's own words
+  BenchSummary bench;   // Benchmarked: the measurement
+};
+
+// One finished test as the main thread receives it.
+struct CompletedTest {
+  std::size_t id = 0;  // position among the selected entries
+  TestEntry entry;
+  TestOutcome outcome;
+  std::optional<std::chrono::nanoseconds> exec_time;  // only with time options
+  std::string captured;                               // what the test printed
+};
+
+// The run's counters and lists, owned by the main thread.
+struct RunState {
+  std::size_t total = 0, passed = 0, failed = 0, ignored = 0, measured = 0, filtered_out = 0;
+  std::optional<std::chrono::nanoseconds> exec_time;
+  std::vector<std::pair<TestEntry, std::string>> successes, failures, ignores, time_failures;
+};
+
+// A failed write to standard output or the log file; ends the run or listing.
+class OutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The output formats implement this; every call comes from the runner's main thread and
+// throws OutputError when a write fails.
+class Report {
+ public:
+  virtual ~Report() = default;
+  // Listing: before, for each selected entry ("test" or "benchmark"), and after.
+  virtual void discovery_start() = 0;
+  virtual void discovered(const TestEntry& entry, std::string_view kind) = 0;
+  virtual void discovery_finish(std::size_t tests, std::size_t benchmarks, std::size_t ignored) = 0;
+  // Run: header, test start, slow-test notice, result, and the closing summary.
+  virtual void run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) = 0;
+  virtual void test_start(const TestEntry& entry) = 0;
+  virtual void slow_test(const TestEntry& entry) = 0;
+  virtual void result(const CompletedTest& test) = 0;
+  // Returns true exactly when no test failed.
+  virtual bool run_finish(const RunState& state) = 0;
+};
+
+}  // namespace runner

@@ -1,0 +1,58 @@
+// The runner's configuration, as the command line and the environment settings give it.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runner/test_entry.h"
+
+namespace runner {
+
+// Warn and critical durations of one test kind; a duration reaches a threshold at equality.
+struct TimeThreshold {
+  std::chrono::nanoseconds warn{};
+  std::chrono::nanoseconds critical{};
+};
+
+// Present when test times are reported (--report-time) or enforced (--ensure-time).
+struct TimeOptions {
+  bool error_on_excess = false;
+  TimeThreshold unit{std::chrono::milliseconds(50), std::chrono::milliseconds(100)};
+  TimeThreshold integration{std::chrono::milliseconds(500), std::chrono::seconds(1)};
+  TimeThreshold doctest{std::chrono::milliseconds(500), std::chrono::seconds(1)};
+  // The thresholds of `kind`; the unknown kind always uses 60 s / 120 s.
+  TimeThreshold threshold_for(TestKind kind) const;
+};
+
+enum class RunIgnored { no, include, only };
+enum class ColorConfig { auto_color, always, never };
+enum class OutputFormat { pretty, terse, json, junit };
+
+// The runner's configuration; every field holds its default until the command line sets it.
+struct RunnerOptions {
+  bool list = false;
+  std::vector<std::string> filters;
+  bool filter_exact = false;
+  std::vector<std::string> skip;
+  RunIgnored ignored_mode = RunIgnored::no;
+  bool exclude_should_panic = false;
+  bool run_tests = true;
+  bool run_benchmarks = false;
+  std::optional<std::string> logfile;
+  bool no_capture = false;
+  ColorConfig color = ColorConfig::auto_color;
+  OutputFormat format = OutputFormat::pretty;
+  bool shuffle = false;
+  std::optional<std::uint64_t> shuffle_seed;
+  std::optional<std::size_t> test_threads;
+  std::optional<TimeOptions> time_options;
+  bool show_output = false;
+  bool fail_fast = false;
+  bool force_run_in_process = false;  // accepted and stored; tests always run in-process
+};
+
+}  // namespace runner
