@@ -10,7 +10,15 @@ run by more than a few seconds.
 
   fault_check.py --list-cases
   fault_check.py --whole SUITE
-  fault_check.py --faulty-suite S --missing-tool-suite S --fault-tool T --missing-tool T --case NAME
+  fault_check.py --faulty-suite S --missing-tool-suite S --fault-tool T --missing-tool T \
+                 --expected-dir D --case NAME
+
+A failing case's message is compared with its expected file, D/NAME.txt, the way the project's
+golden files are (runner/test/support/golden.h): on a mismatch the message is written beside it
+as NAME.txt.received and the check fails with a unified diff; with UPDATE_GOLDEN=1 in the
+environment a mismatch replaces the expected file instead and passes. The message is masked
+first: the tool's path becomes TOOL, the texts that differ by platform become placeholders (see
+below), and each control character other than a line feed is written as <U+XXXX>.
 
 A Windows build (--windows) runs its programs through --emulator (Wine) and starts the suite
 through --launcher (watch_run), which gives it the temporary directory in TMP and TEMP (Wine
@@ -23,6 +31,7 @@ status reads: no exit code on Linux, the signed exit value 0xC0000005 on Windows
 """
 
 import argparse
+import difflib
 import os
 import re
 import shutil
@@ -31,77 +40,66 @@ import sys
 import tempfile
 import time
 
+# One run of the suite (one test, or all of them) takes seconds, a few more under Wine; a run
+# that takes minutes is hung (each hung-tool case ends within the faulty build's 3 s limit).
 RUN_TIMEOUT_SECONDS = 120
+# How long the processes a run started may take to go after it ended: a poll left running by a
+# failed test ends by itself once it sees its home gone, which it looks for every few tens of
+# milliseconds (tests/README.md gives the same 5 s).
 LEFTOVER_GRACE_SECONDS = 5.0
 WATCH_RUN_LEFTOVER = "watch_run: left running: "
-FFFD = "\ufffd"
-# Per platform: the exact text on Linux, a pattern on Windows (the message is the system's own).
+# Per platform, what a placeholder of the expected messages stands for, as a pattern: the exact
+# text on Linux, any text of the system's own on Windows. CRASH_CODE is the exit code of a
+# crashed tool in an exit-code message (-1 for a Linux signal; 0xC0000005 read as a signed
+# 32-bit number on Windows), CRASH_STATUS its status as a test prints it.
 PLATFORM_TEXTS = {
     "linux": {
         "NOT_FOUND": re.escape("NotFound: No such file or directory (os error 2)"),
-        "CRASH_CODE": "-1",
+        "CRASH_CODE": r"(?<=left: )-1$",
         "CRASH_STATUS": re.escape("ExitStatus(signal: 9)"),
     },
     "windows": {
         "NOT_FOUND": r"NotFound: [^\n]+ \(os error 2\)",
-        "CRASH_CODE": "-1073741819",
+        "CRASH_CODE": r"(?<=left: )-1073741819$",
         "CRASH_STATUS": re.escape("ExitStatus(ExitStatus(3221225477))"),
     },
 }
 SESSION_ID = "leaked-session"
 
-
-def fails(message):
-    return {"outcome": "FAILED", "message": message}
-
-
+# The test fails, with the message in its expected file (see the module's text).
+FAILS = {"outcome": "FAILED"}
 PASSES = {"outcome": "ok"}
 
 # name: (suite, test, fault, extra environment, expectation, invocation log expectations)
-# In messages, TOOL stands for the path of the tool the suite runs.
 CASES = {
     "exit_code_equality": (
-        "faulty", "native_setup", "setup_exit_3", {},
-        fails("assertion `left == right` failed: setup should exit 0\n  left: 3\n right: 0"), {}),
+        "faulty", "native_setup", "setup_exit_3", {}, FAILS, {}),
     "bare_exit_code": (
-        "faulty", "native_spool_fallback", "deliver_exit_1", {},
-        fails("assertion `left == right` failed\n  left: 1\n right: 0"), {}),
+        "faulty", "native_spool_fallback", "deliver_exit_1", {}, FAILS, {}),
     "token_message_has_whole_stream": (
-        "faulty", "native_stop_all", "stop_without_token", {},
-        fails("stop_all stderr should contain 'STOPPED:all', got: line one\nstopped all\n"), {}),
+        "faulty", "native_stop_all", "stop_without_token", {}, FAILS, {}),
     "invalid_utf8_replaced_per_maximal_subpart": (
-        "faulty", "native_list_empty", "list_invalid_utf8", {},
-        fails("list_empty stderr should contain 'No corvels.', got: "
-              "No " + FFFD + "(corvels" + FFFD + "." + FFFD * 3 + "|" + FFFD + "|" + FFFD * 3
-              + "|" + FFFD * 4 + "|\u00e9\u20ac|" + FFFD), {}),
+        "faulty", "native_list_empty", "list_invalid_utf8", {}, FAILS, {}),
     "token_in_valid_part_passes": (
         "faulty", "native_setup", "setup_stderr_invalid_prefix", {}, PASSES, {}),
     "signal_death_is_minus_one": (
-        "faulty", "native_deliver", "deliver_killed", {},
-        fails("assertion `left == right` failed: deliver should exit 0\n  left: CRASH_CODE\n"
-              " right: 0"), {}),
+        "faulty", "native_deliver", "deliver_killed", {}, FAILS, {}),
     "empty_output_message_alone": (
-        "faulty", "native_list_empty", "list_stdout_newline", {},
-        fails("list empty stdout should be empty"), {}),
+        "faulty", "native_list_empty", "list_stdout_newline", {}, FAILS, {}),
     "existence_check_text": (
-        "faulty", "native_setup", "setup_no_ready", {},
-        fails('assertion failed: path_exists(home.path() / ".kry/corvelery/testid/ready")'), {}),
+        "faulty", "native_setup", "setup_no_ready", {}, FAILS, {}),
     "absence_message_has_whole_stream": (
         "faulty", "native_session_resume_skip_worker", "session_resume_lists_worker", {},
-        fails("session-resume should NOT include worker perch 'testbird-w1', got: "
-              "testbird\ntestbird-w1\n"), {}),
+        FAILS, {}),
     "either_token_missing": (
-        "faulty", "native_reply", "reply_without_token", {},
-        fails("reply stderr should contain REPLIED or NO_MESSAGES, got: nothing to do\n"), {}),
+        "faulty", "native_reply", "reply_without_token", {}, FAILS, {}),
     "either_token_second_passes": (
         "faulty", "native_reply", "reply_no_messages", {}, PASSES, {}),
     "big_streams_drained": (
         "faulty", "native_deliver", "deliver_floods", {}, PASSES, {}),
     "lowercase_usage_fails_commune_without_id": (
         "faulty", "native_live_commune_without_self_id_resolution_error", "live_lowercase_usage",
-        {},
-        fails("commune without self_id should not produce the argument parser's usage error, "
-              "got: usage: corvel live <command>\n"), {}),
+        {}, FAILS, {}),
     "lowercase_usage_passes_explicit_id": (
         "faulty", "native_live_commune_with_explicit_id", "live_lowercase_usage", {}, PASSES, {}),
     "session_id_removed_for_main_run": (
@@ -109,64 +107,44 @@ CASES = {
         {"CORVEL_SESSION_ID": SESSION_ID}, PASSES, {}),
     "session_id_inherited_otherwise": (
         "faulty", "native_setup", "session_id_claims", {"CORVEL_SESSION_ID": SESSION_ID},
-        fails("setup stderr should contain 'READY:testid', got: resolved session "
-              + SESSION_ID + "\n"), {}),
+        FAILS, {}),
     "hung_run_killed": (
-        "faulty", "native_list_empty", "list_hangs", {},
-        fails("tool still running after the 3 s safety limit, killed: TOOL list"), {}),
+        "faulty", "native_list_empty", "list_hangs", {}, FAILS, {}),
     "hung_run_with_child_killed": (
-        "faulty", "native_list_empty", "list_hangs_with_child", {},
-        fails("tool still running after the 3 s safety limit, killed: TOOL list"), {}),
+        "faulty", "native_list_empty", "list_hangs_with_child", {}, FAILS, {}),
     "hung_waited_poll_killed": (
-        "faulty", "native_spool_fallback", "waited_poll_hangs", {},
-        fails("tool still running after the 3 s safety limit, killed: TOOL poll spooltest --once"),
-        {}),
+        "faulty", "native_spool_fallback", "waited_poll_hangs", {}, FAILS, {}),
     "poll_left_running_ends_with_its_home": (
-        "faulty", "native_poll_and_deliver", "deliver_silent", {},
-        fails("deliver should confirm SENT:p2ptest, got: "), {}),
+        "faulty", "native_poll_and_deliver", "deliver_silent", {}, FAILS, {}),
     "poll_exits_early": (
-        "faulty", "deferred_send_does_not_wake_idle_poll", "poll_exits_early", {},
-        fails("poll child exited early after deferred send (status: ExitStatus(ExitStatus(0))); "
-              "stdout captured: listening\n"), {}),
+        "faulty", "deferred_send_does_not_wake_idle_poll", "poll_exits_early", {}, FAILS, {}),
     "poll_killed_early": (
-        "faulty", "deferred_send_does_not_wake_idle_poll", "poll_killed_early", {},
-        fails("poll child exited early after deferred send (status: CRASH_STATUS); "
-              "stdout captured: listening\n"), {}),
+        "faulty", "deferred_send_does_not_wake_idle_poll", "poll_killed_early", {}, FAILS, {}),
     "deferred_send_wakes_poll": (
-        "faulty", "deferred_send_does_not_wake_idle_poll", "deferred_wakes_poll", {},
-        fails("deferred send must not wake idle poll, but stdout contained DEFERRED_NOTICE: "
-              "listening\nDEFERRED_NOTICE\n"), {}),
+        "faulty", "deferred_send_does_not_wake_idle_poll", "deferred_wakes_poll", {}, FAILS, {}),
     "poll_not_woken": (
-        "faulty", "deferred_send_does_not_wake_idle_poll", "poll_ignores_send", {},
-        fails("normal send did not wake poll within 2 s; captured stdout: listening\n"), {}),
+        "faulty", "deferred_send_does_not_wake_idle_poll", "poll_ignores_send", {}, FAILS, {}),
     "poll_exits_non_zero": (
-        "faulty", "deferred_send_does_not_wake_idle_poll", "poll_wakes_exit_2", {},
-        fails("poll should exit successfully; got: ExitStatus(ExitStatus(2))"), {}),
+        "faulty", "deferred_send_does_not_wake_idle_poll", "poll_wakes_exit_2", {}, FAILS, {}),
     "poll_drops_deferred_crlf_lines": (
-        "faulty", "deferred_send_does_not_wake_idle_poll", "poll_drops_deferred", {},
-        fails("on wake, poll should drain all messages incl. deferred; got: "
-              "listening\n\nREAL_MESSAGE\ntail\r\n"), {}),
+        "faulty", "deferred_send_does_not_wake_idle_poll", "poll_drops_deferred", {}, FAILS, {}),
     "collection_stops_at_invalid_line": (
         "faulty", "deferred_send_does_not_wake_idle_poll", "poll_stops_at_invalid_line", {},
-        fails("poll must deliver REAL_MESSAGE on normal send; got: listening\n"), {}),
+        FAILS, {}),
     "emulated_poll_passes": (
         "faulty", "deferred_send_does_not_wake_idle_poll", "poll_emulated", {}, PASSES, {}),
     "cleanup_skipped_after_failure": (
-        "faulty", "native_deliver", "deliver_exit_1", {},
-        fails("assertion `left == right` failed: deliver should exit 0\n  left: 1\n right: 0"),
+        "faulty", "native_deliver", "deliver_exit_1", {}, FAILS,
         {"has": ["setup recvr", "deliver recvr senderid"], "lacks": ["stop recvr"]}),
     "cleanup_runs_after_pass": (
         "faulty", "native_deliver", "", {}, PASSES,
         {"has": ["setup recvr", "deliver recvr senderid", "stop recvr"], "lacks": []}),
     "missing_tool_run_check": (
-        "missing", "native_setup", "", {},
-        fails("failed to run corvel setup testid: NOT_FOUND"), {}),
+        "missing", "native_setup", "", {}, FAILS, {}),
     "missing_tool_background_start": (
-        "missing", "native_poll_and_deliver", "", {},
-        fails("failed to spawn poll: NOT_FOUND"), {}),
+        "missing", "native_poll_and_deliver", "", {}, FAILS, {}),
     "missing_tool_plain_run": (
-        "missing", "native_reply", "", {},
-        fails("unexpected operating-system error: NOT_FOUND"), {}),
+        "missing", "native_reply", "", {}, FAILS, {}),
 }
 
 HEADER = re.compile(r"\nthread '(?P<name>[^']*)' \((?P<tid>\d+)\) panicked at "
@@ -283,16 +261,53 @@ def check_clean(leftovers, remaining):
     require(not remaining, "left in the temporary directory: " + ", ".join(remaining))
 
 
-def message_pattern(template, tool, texts):
-    """The expected message as a pattern: placeholders become their platform's text."""
-    pieces = re.split(r"(TOOL|NOT_FOUND|CRASH_CODE|CRASH_STATUS)", template)
-    pattern = ""
-    for i, piece in enumerate(pieces):
-        if i % 2 == 0:
-            pattern += re.escape(piece)
-        else:
-            pattern += re.escape(tool) if piece == "TOOL" else texts[piece]
-    return pattern
+def masked_message(message, tool, texts):
+    """The message as its expected file holds it: the tool's path, the platform's texts and
+    control characters masked (see the module's text)."""
+    message = message.replace(tool, "TOOL")
+    for placeholder, pattern in texts.items():
+        message = re.sub(pattern, placeholder, message, flags=re.M)
+    return "".join(c if c == "\n" or (" " <= c != "\x7f") else f"<U+{ord(c):04X}>"
+                   for c in message)
+
+
+def read_text(path):
+    try:
+        with open(path, encoding="utf-8", newline="") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
+def write_text(path, text):
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        f.write(text)
+
+
+def check_golden(actual, expected_dir, name):
+    """The golden-file workflow of runner/test/support/golden.h: compares `actual` with the
+    file expected_dir/name; a mismatch writes name.received beside it and fails with a unified
+    diff, or with UPDATE_GOLDEN=1 replaces the expected file. A match removes a stale
+    name.received."""
+    expected_path = os.path.join(expected_dir, name)
+    received_path = expected_path + ".received"
+    expected = read_text(expected_path)
+    if actual == expected:
+        if os.path.exists(received_path):
+            os.remove(received_path)
+        return
+    if os.environ.get("UPDATE_GOLDEN") == "1":
+        write_text(expected_path, actual)
+        if os.path.exists(received_path):
+            os.remove(received_path)
+        print(f"updated {expected_path}")
+        return
+    write_text(received_path, actual)
+    shown = os.path.join(os.path.basename(expected_dir), name)
+    diff = "".join(difflib.unified_diff(expected.splitlines(True), actual.splitlines(True),
+                                        shown, shown + ".received"))
+    raise CheckFailed(f"the failure message differs from {expected_path}; it is in "
+                      f"{received_path} (UPDATE_GOLDEN=1 accepts it)\n{diff}")
 
 
 def failure_message(output, name):
@@ -310,7 +325,7 @@ def failure_message(output, name):
     require(header["file"].replace("\\", "/") == "tests/native_corvel.cpp",
             f"report names source file {header['file']!r}")
     require(captured.endswith("\n"), f"report does not end with a newline: {captured!r}")
-    return captured[header.end():-1]
+    return captured[header.end():]
 
 
 def check_case(args, platform, name):
@@ -327,10 +342,8 @@ def check_case(args, platform, name):
         require(line[1] == expect["outcome"], f"{test} ended {line[1]}, not {expect['outcome']}")
         if expect["outcome"] == "FAILED":
             require(code == 101, f"exit status {code}, not 101")
-            message = failure_message(output, test)
-            wanted = message_pattern(expect["message"], tool, platform.texts())
-            require(re.fullmatch(wanted, message), f"failure message differs:\n got: "
-                    f"{message!r}\nwant: {expect['message']!r} (TOOL: {tool})")
+            message = masked_message(failure_message(output, test), tool, platform.texts())
+            check_golden(message, args.expected_dir, f"{name}.txt")
         elif "\nrunning 1 test\n" in output:
             require(code == 0, f"exit status {code}, not 0")
         for wanted in log_expect.get("has", []):
@@ -363,8 +376,13 @@ def check_whole(platform, suite):
                                                               {"CORVEL_FAULT": ""})
     try:
         require(code == 0, f"exit status {code}, not 0")
-        require(re.search(r"^test result: ok\. 22 passed; 0 failed;", output, re.M),
-                "no summary with 22 passed")
+        # Every test of the registry runs and passes: as many passed as the run announced,
+        # none filtered out (the suite's own static_assert fixes how many there are).
+        running = re.search(r"^running (\d+) tests?$", output, re.M)
+        require(running is not None, "no 'running N tests' line")
+        require(re.search(rf"^test result: ok\. {running[1]} passed; 0 failed; 0 ignored; "
+                          r"0 measured; 0 filtered out;", output, re.M),
+                f"no summary with {running[1]} passed and none filtered out")
         check_clean(leftovers, remaining)
     except CheckFailed:
         sys.stderr.write(f"--- suite output ---\n{output}\n--- suite errors ---\n{errors}\n")
@@ -380,6 +398,7 @@ def main():
     parser.add_argument("--missing-tool-suite")
     parser.add_argument("--fault-tool")
     parser.add_argument("--missing-tool")
+    parser.add_argument("--expected-dir")
     parser.add_argument("--fault-tool-binary")
     parser.add_argument("--windows", action="store_true")
     parser.add_argument("--emulator")

@@ -2,6 +2,8 @@
 // the tool against it as a child process and judges it by its exit code, by tokens on its
 // output streams and by the files it leaves in the home. The first failed check ends a test;
 // its home is deleted however the test ends.
+#include "native_corvel.h"
+
 #include <runner/runner.h>
 
 #include <algorithm>
@@ -41,9 +43,14 @@ constexpr const char* TOOL_PATH = CORVEL_TOOL_PATH;
 // No run of the tool may outlast this: a hung tool is killed and its test fails.
 constexpr std::chrono::seconds SAFETY_LIMIT{CORVEL_SAFETY_LIMIT_SECONDS};
 
+// The waits of the tests with a background poll (the deferred-send test's 0.5 s + 1.5 s are
+// the floor of a whole run, see tests/README.md): the time a poll is given to start listening
+// before a message is sent to it; how long it must stay asleep after a deferred send; how soon
+// a normal send must have woken it (and ended it, as it polls --once); how often its end is
+// looked for meanwhile.
 constexpr auto POLL_SETTLE_DELAY = 500ms;
 constexpr auto DEFERRED_QUIET_WINDOW = 1500ms;
-constexpr auto WAKE_DEADLINE = 2s;
+constexpr std::chrono::seconds WAKE_DEADLINE{2};
 constexpr auto EXIT_POLL_INTERVAL = 100ms;
 
 constexpr std::string_view UNEXPECTED_ERROR = "unexpected operating-system error";
@@ -227,7 +234,9 @@ void write_or_fail(const fs::path& path, std::string_view bytes, Where where) {
 }
 
 // A tool process may still be writing into the tree while it goes, so a failed deletion is
-// tried again a few times; whatever remains after that is left without a word.
+// tried again a few times (5 attempts 20 ms apart, a tenth of a second in all: long enough
+// for a tool that is ending, short enough not to hold up the test); whatever remains after
+// that is left without a word.
 void remove_tree(const fs::path& path) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     std::error_code error;
@@ -415,7 +424,7 @@ bool deliver_line(std::string_view line, SharedText& text) {
 }
 
 void collect_lines(Pipe pipe, std::shared_ptr<SharedText> text) {
-  std::array<char, 8192> buffer;
+  std::array<char, 8192> buffer;  // any size works: lines are put together across reads
   std::string line;
   while (true) {
     auto got = pipe.read_some(buffer.data(), buffer.size());
@@ -527,6 +536,9 @@ void native_stop_all() {
 
 // ---- Session bookkeeping --------------------------------------------------------------------
 
+// Perch records as the tool writes them (corvel/README.md): the process number 999999 stands
+// for a holder that has long gone and the start time is a fixed one; session-resume goes by
+// the state, and a worker's ("working") keeps it out of the list.
 constexpr std::string_view NORMAL_PERCH_RECORD =
     R"({"corvel_id":"testbird","pid":999999,"mode":"listen","started":"2026-01-01T00:00:00Z",)"
     R"("session_id":"test-session","state":"listener"})";
@@ -703,7 +715,8 @@ void deferred_send_does_not_wake_idle_poll() {
   }
   if (std::holds_alternative<DeadlinePassed>(woken)) {
     poll.kill_and_reap();
-    runner::fail("normal send did not wake poll within 2 s; captured stdout: " + text->snapshot());
+    runner::fail("normal send did not wake poll within " + std::to_string(WAKE_DEADLINE.count()) +
+                 " s; captured stdout: " + text->snapshot());
   }
   collector.join();
 
@@ -898,6 +911,16 @@ std::optional<std::string> test_function() {
   return termination_result(0);
 }
 
+// Where the registry says each test stands. These are not positions in this file and are not
+// meant to follow it: they are part of the suite's fixed description of its tests (the name
+// "tests/native_corvel", each test's name at column 4 of one line, the lines in the order the
+// tests are written), which every build of the suite reports the same. The runner shows them in
+// the `discovered` events of a JSON listing and as the position of a failure that is not raised
+// through runner::fail (an escaping exception, or a test function's error text), so what the
+// suite reports about its tests stays the same byte for byte however this file is edited; a
+// body's own checks report their real position in tests/native_corvel.cpp through runner::fail
+// (fault_check.py checks that file name). Keep the numbers when moving bodies.
+//
 // "tests/native_corvel" with the build platform's separator.
 constexpr auto SOURCE_PATH = [] {
   constexpr std::string_view text = "tests/native_corvel";
@@ -908,6 +931,8 @@ constexpr auto SOURCE_PATH = [] {
   return path;
 }();
 
+// A test whose name stands on `line` from column 4 to `end_col` (one past its last character,
+// checked below) of the reproduced source.
 constexpr runner::TestEntry integration_test(const char* name, unsigned line, unsigned end_col,
                                              runner::TestFunction test) {
   runner::TestEntry entry;
@@ -976,8 +1001,9 @@ constexpr auto REGISTRY = [] {
 }();
 
 }  // namespace
-}  // namespace native_corvel
 
-int main(int argc, char** argv) {
-  return runner::runner_main(runner::utf8_arguments(argc, argv), native_corvel::REGISTRY);
+std::span<const runner::TestEntry* const> registry() {
+  return REGISTRY;
 }
+
+}  // namespace native_corvel

@@ -1,5 +1,6 @@
-// The command line seen from outside: a registry program with the suite's 22 names, and the
-// suite itself, run as child processes with filters, skip patterns, ignored modes and --list.
+// The command line seen from outside: the fixture registry program cli_names (22 names, see
+// programs/cli_names.h) run as a child process with filters, skip patterns, ignored modes and
+// --list. The native_corvel suite's own binary gets the same checks in tests/test/.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,14 +25,12 @@ const char* const RUNNER_SETTINGS[] = {
     "TESTRUN_SHUFFLE_SEED", "TESTRUN_TIME_UNIT", "TESTRUN_TIME_INTEGRATION",
     "TESTRUN_TIME_DOCTEST", "TESTRUN_UNSTABLE",  "TESTRUN_MIN_STACK"};
 
-// The programs under test: the name registry and the suite, which the build makes first.
-std::string program_for(const std::string& which) {
-  return which == "native_corvel" ? runner_test::SUITE_PATH : runner_test::program_path(which);
-}
+// The program under test, which the build makes first.
+const std::string PROGRAM = runner_test::program_path("cli_names");
 
-Names suite_names_where(const std::function<bool(const std::string&)>& kept) {
+Names names_where(const std::function<bool(const std::string&)>& kept) {
   Names names;
-  for (std::string_view name : cli_test::SUITE_NAMES) {
+  for (std::string_view name : cli_names::NAMES) {
     if (kept(std::string(name))) names.emplace_back(name);
   }
   return names;
@@ -47,24 +46,21 @@ std::string passing_run(const Names& names) {
   std::string out = "\nrunning " + std::to_string(count) + (count == 1 ? " test\n" : " tests\n");
   for (const std::string& name : names) out += "test " + name + " ... ok\n";
   out += "\ntest result: ok. " + std::to_string(count) +
-         " passed; 0 failed; 0 ignored; 0 measured; " + std::to_string(22 - count) +
-         " filtered out; finished in <T>s\n\n";
+         " passed; 0 failed; 0 ignored; 0 measured; " +
+         std::to_string(cli_names::NAMES.size() - count) + " filtered out; finished in <T>s\n\n";
   return out;
 }
 
-class CliEndToEnd : public testing::TestWithParam<std::string> {
- protected:
-  // Runs the program with `words`, no runner settings but `env` in its environment.
-  ProgramResult run(const Words& words,
-                    const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    ProgramSpec program;
-    program.argv.push_back(program_for(GetParam()));
-    program.argv.insert(program.argv.end(), words.begin(), words.end());
-    for (const char* name : RUNNER_SETTINGS) program.env.emplace_back(name, std::nullopt);
-    for (const auto& [name, value] : env) program.env.emplace_back(name, value);
-    return runner_test::run_program(program);
-  }
-};
+// Runs the program with `words`, no runner settings but `env` in its environment.
+ProgramResult run(const Words& words,
+                  const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  ProgramSpec program;
+  program.argv.push_back(PROGRAM);
+  program.argv.insert(program.argv.end(), words.begin(), words.end());
+  for (const char* name : RUNNER_SETTINGS) program.env.emplace_back(name, std::nullopt);
+  for (const auto& [name, value] : env) program.env.emplace_back(name, value);
+  return runner_test::run_program(program);
+}
 
 std::string joined(const Words& words) {
   std::string text;
@@ -72,9 +68,9 @@ std::string joined(const Words& words) {
   return text;
 }
 
-TEST_P(CliEndToEnd, HelpPrintsTheWholeTextAndSucceeds) {
+TEST(CliEndToEnd, HelpPrintsTheWholeTextAndSucceeds) {
   std::string help = runner_test::expected_file("help.txt");
-  help.replace(0, help.find(" [OPTIONS]"), "Usage: " + program_for(GetParam()));
+  help.replace(0, help.find(" [OPTIONS]"), "Usage: " + PROGRAM);
   for (const Words& words : {Words{"--help"}, Words{"-h", "--format", "xml", "--fail-fast"}}) {
     ProgramResult result = run(words);
     EXPECT_EQ(result.exit_code, 0) << joined(words);
@@ -89,7 +85,7 @@ struct Rejection {
   std::string text;
 };
 
-TEST_P(CliEndToEnd, RejectionsPrintOneErrorLineAndExit101) {
+TEST(CliEndToEnd, RejectionsPrintOneErrorLineAndExit101) {
   const std::vector<Rejection> cases = {
       {{"--test-threads", "0"}, {}, "argument for --test-threads must not be 0"},
       {{"--test-threads=abc"},
@@ -135,7 +131,7 @@ struct Listing {
   std::string out;
 };
 
-TEST_P(CliEndToEnd, ListingsPrintTheSelectedNames) {
+TEST(CliEndToEnd, ListingsPrintTheSelectedNames) {
   const std::string all = runner_test::expected_file("cli_list.txt");
   const std::string lines_only = all.substr(0, all.find("\n\n") + 1);
   const std::vector<Listing> cases = {
@@ -161,7 +157,7 @@ TEST_P(CliEndToEnd, ListingsPrintTheSelectedNames) {
   }
 }
 
-TEST_P(CliEndToEnd, ListingWithLogfileWarnsAndLogsEachEntry) {
+TEST(CliEndToEnd, ListingWithLogfileWarnsAndLogsEachEntry) {
   std::filesystem::path log = std::filesystem::temp_directory_path() /
                               ("runner_cli_e2e_" + runner_test::unique_tag() + ".log");
   ProgramResult result = run({"--list", "--logfile", log.string(), "native_stop"});
@@ -183,7 +179,7 @@ struct SelectedRun {
   Names names;  // the tests the run must report, in order
 };
 
-TEST_P(CliEndToEnd, FilteredRunsRunAndCountTheSelectedTests) {
+TEST(CliEndToEnd, FilteredRunsRunAndCountTheSelectedTests) {
   const std::vector<SelectedRun> cases = {
       {{"native_deliver"},
        {"native_deliver", "native_deliver_no_target",
@@ -191,20 +187,20 @@ TEST_P(CliEndToEnd, FilteredRunsRunAndCountTheSelectedTests) {
         "native_deliver_without_from_arg_resolution_error"}},
       {{"--exact", "native_deliver"}, {"native_deliver"}},
       {{"native_setup", "native_stop_all", "--exact"}, {"native_setup", "native_stop_all"}},
-      {{"native", "--skip", "resolution_error"}, suite_names_where([](const std::string& name) {
+      {{"native", "--skip", "resolution_error"}, names_where([](const std::string& name) {
          return contains(name, "native") && !contains(name, "resolution_error");
        })},
       {{"--skip", "native_deliver", "--exact"},
-       suite_names_where([](const std::string& name) { return name != "native_deliver"; })},
+       names_where([](const std::string& name) { return name != "native_deliver"; })},
       {{"--skip", "native_deliver", "--skip", "native_s", "native_"},
-       suite_names_where([](const std::string& name) {
+       names_where([](const std::string& name) {
          return contains(name, "native_") && !contains(name, "native_deliver") &&
                 !contains(name, "native_s");
        })},
       {{"--ignored"}, {}},
       {{"no_such_test"}, {}},
       {{"--", "--exact"}, {}},
-      {{"--include-ignored"}, suite_names_where([](const std::string&) { return true; })},
+      {{"--include-ignored"}, names_where([](const std::string&) { return true; })},
   };
   for (const SelectedRun& c : cases) {
     Words words = c.words;
@@ -216,14 +212,9 @@ TEST_P(CliEndToEnd, FilteredRunsRunAndCountTheSelectedTests) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, CliEndToEnd, testing::Values("cli_names", "native_corvel"));
-
 // The default (parallel) run of the name registry, whose lines come in completion order.
 TEST(CliNamesRun, ParallelRunCountsEveryTest) {
-  ProgramSpec program;
-  program.argv = {runner_test::program_path("cli_names"), "--test-threads", "4", "native"};
-  for (const char* name : RUNNER_SETTINGS) program.env.emplace_back(name, std::nullopt);
-  ProgramResult result = runner_test::run_program(program);
+  ProgramResult result = run({"--test-threads", "4", "native"});
   EXPECT_EQ(result.exit_code, 0);
   std::string out = runner_test::mask_varying(result.out);
   const std::string header = "\nrunning 21 tests\n";
@@ -233,7 +224,7 @@ TEST(CliNamesRun, ParallelRunCountsEveryTest) {
       "finished in <T>s\n\n";
   ASSERT_GE(out.size(), summary.size());
   EXPECT_EQ(out.substr(out.size() - summary.size()), summary);
-  for (std::string_view name : cli_test::SUITE_NAMES) {
+  for (std::string_view name : cli_names::NAMES) {
     std::string line = "test " + std::string(name) + " ... ok\n";
     EXPECT_EQ(out.find(line) != std::string::npos, name.substr(0, 6) == "native") << name;
   }

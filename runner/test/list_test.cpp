@@ -44,9 +44,10 @@ class Registry {
   std::vector<const TestEntry*> pointers_;
 };
 
-Registry suite_registry() {
+// The fixture names of programs/cli_names.h, whose listing is expected/cli_list.txt.
+Registry names_registry() {
   Registry registry;
-  for (std::string_view name : cli_test::SUITE_NAMES) registry.add(name.data());
+  for (std::string_view name : cli_names::NAMES) registry.add(name.data());
   return registry;
 }
 
@@ -105,7 +106,7 @@ struct ListCase {
   std::string expected;
 };
 
-TEST(ListTests, SuiteListings) {
+TEST(ListTests, FixtureNameListings) {
   using O = RunnerOptions;
   const std::string all = runner_test::expected_file("cli_list.txt");
   const std::string lines_only = all.substr(0, all.find("\n\n") + 1);
@@ -137,7 +138,7 @@ TEST(ListTests, SuiteListings) {
        "0 tests, 0 benchmarks\n"},
       {"include ignored: all", [](O& o) { o.ignored_mode = RunIgnored::include; }, all},
   };
-  Registry registry = suite_registry();
+  Registry registry = names_registry();
   for (const ListCase& c : cases) EXPECT_EQ(listed(registry, c.set), c.expected) << c.what;
 }
 
@@ -186,7 +187,7 @@ TEST_F(ListLogFile, WritesOneLinePerListedEntry) {
 
 TEST_F(ListLogFile, EmptySelectionLeavesAnEmptyLog) {
   std::filesystem::path log = dir_ / "empty.log";
-  Registry registry = suite_registry();
+  Registry registry = names_registry();
   listed(registry, [&](RunnerOptions& o) {
     o.logfile = log.string();
     o.filters = {"no_such_test"};
@@ -196,7 +197,7 @@ TEST_F(ListLogFile, EmptySelectionLeavesAnEmptyLog) {
 }
 
 TEST_F(ListLogFile, UncreatableLogIsAnOutputErrorAndListsNothing) {
-  Registry registry = suite_registry();
+  Registry registry = names_registry();
   RunnerOptions options;
   options.list = true;
   options.logfile = (dir_ / "missing" / "list.log").string();

@@ -19,10 +19,11 @@ std::optional<std::string> passes() {
 }
 void measures(Bencher&) {}
 
-class SuiteRegistry {
+// The fixture names of programs/cli_names.h.
+class NamesRegistry {
  public:
-  SuiteRegistry() {
-    for (std::string_view name : cli_test::SUITE_NAMES) {
+  NamesRegistry() {
+    for (std::string_view name : cli_names::NAMES) {
       TestEntry entry;
       entry.name = name.data();
       entry.test = passes;
@@ -43,9 +44,9 @@ Names names_of(const std::vector<TestEntry>& entries) {
   return names;
 }
 
-Names suite_names_except(const std::function<bool(const std::string&)>& dropped) {
+Names names_except(const std::function<bool(const std::string&)>& dropped) {
   Names names;
-  for (std::string_view name : cli_test::SUITE_NAMES) {
+  for (std::string_view name : cli_names::NAMES) {
     if (!dropped(std::string(name))) names.emplace_back(name);
   }
   return names;
@@ -55,16 +56,16 @@ bool contains(const std::string& name, const char* part) {
   return name.find(part) != std::string::npos;
 }
 
-struct SuiteCase {
+struct NamesCase {
   const char* what;
   std::function<void(RunnerOptions&)> set;
   Names expected;
 };
 
-TEST(SelectTests, OverTheSuiteNames) {
+TEST(SelectTests, OverTheFixtureNames) {
   using O = RunnerOptions;
-  const Names all = suite_names_except([](const std::string&) { return false; });
-  const std::vector<SuiteCase> cases = {
+  const Names all = names_except([](const std::string&) { return false; });
+  const std::vector<NamesCase> cases = {
       {"no filters", [](O&) {}, all},
       {"substring filter",
        [](O& o) { o.filters = {"native_deliver"}; },
@@ -93,7 +94,7 @@ TEST(SelectTests, OverTheSuiteNames) {
          o.filters = {"native"};
          o.skip = {"resolution_error"};
        },
-       suite_names_except([](const std::string& name) {
+       names_except([](const std::string& name) {
          return !contains(name, "native") || contains(name, "resolution_error");
        })},
       {"exact skip drops one entry",
@@ -101,15 +102,14 @@ TEST(SelectTests, OverTheSuiteNames) {
          o.skip = {"native_deliver"};
          o.filter_exact = true;
        },
-       suite_names_except([](const std::string& name) { return name == "native_deliver"; })},
+       names_except([](const std::string& name) { return name == "native_deliver"; })},
       {"substring skip drops four entries", [](O& o) { o.skip = {"native_deliver"}; },
-       suite_names_except(
-           [](const std::string& name) { return contains(name, "native_deliver"); })},
+       names_except([](const std::string& name) { return contains(name, "native_deliver"); })},
       {"several skip patterns",
        [](O& o) {
          o.skip = {"native_s", "native_l", "poll"};
        },
-       suite_names_except([](const std::string& name) {
+       names_except([](const std::string& name) {
          return contains(name, "native_s") || contains(name, "native_l") || contains(name, "poll");
        })},
       {"a filter matching nothing", [](O& o) { o.filters = {"no_such_test"}; }, {}},
@@ -131,8 +131,8 @@ TEST(SelectTests, OverTheSuiteNames) {
       {"ignored only, none ignored", [](O& o) { o.ignored_mode = RunIgnored::only; }, {}},
       {"include ignored", [](O& o) { o.ignored_mode = RunIgnored::include; }, all},
   };
-  SuiteRegistry registry;
-  for (const SuiteCase& c : cases) {
+  NamesRegistry registry;
+  for (const NamesCase& c : cases) {
     RunnerOptions options;
     c.set(options);
     EXPECT_EQ(names_of(select_tests(options, registry.get())), c.expected) << c.what;

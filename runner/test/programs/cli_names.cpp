@@ -1,5 +1,5 @@
-// A registry with the suite's 22 names whose tests all pass at once: the runner's command
-// line, selection and listing seen from outside, without the tool the real suite runs.
+// A registry program over the runner's fixture names (cli_names.h) whose tests all pass at
+// once: the runner's command line, selection and listing seen from outside.
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +18,7 @@ struct Registry {
   std::vector<const runner::TestEntry*> pointers;
 
   Registry() {
-    for (std::string_view name : cli_test::SUITE_NAMES) {
+    for (std::string_view name : cli_names::NAMES) {
       runner::TestEntry entry;
       entry.name = name.data();  // the names are string literals, so NUL-terminated
       entry.test_kind = runner::TestKind::integration;

@@ -1,13 +1,19 @@
-// The 22 test names of the native_corvel suite, in registry order (ascending bytes), for
-// selection and listing tests that need the suite's names without running its tool.
+// The runner's own fixture of 22 test names, in registry order (ascending bytes), for the
+// command-line, selection and listing tests, which need many names that share prefixes and
+// substrings (filters, --exact, --skip) without running anything.
+//
+// The names are those the native_corvel suite had when these tests were written; they stay as
+// they are because expected/cli_list.txt and the tests' cases spell them out, not because they
+// follow the suite: the suite's own command-line tests (tests/test/) check it against its own
+// registry, and the suite may rename, add or drop tests without touching this list.
 #pragma once
 
 #include <array>
 #include <string_view>
 
-namespace cli_test {
+namespace cli_names {
 
-inline constexpr std::array<std::string_view, 22> SUITE_NAMES = {
+inline constexpr std::array<std::string_view, 22> NAMES = {
     "deferred_send_does_not_wake_idle_poll",
     "native_cleanup_session_empty",
     "native_deliver",
@@ -32,4 +38,4 @@ inline constexpr std::array<std::string_view, 22> SUITE_NAMES = {
     "native_stop_nonexistent",
 };
 
-}  // namespace cli_test
+}  // namespace cli_names

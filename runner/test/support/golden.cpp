@@ -6,8 +6,6 @@
 #include <fstream>
 #include <vector>
 
-#include "support/run_program.h"
-
 namespace runner_test {
 namespace {
 
@@ -123,9 +121,9 @@ std::string unified_diff(const std::string& expected, const std::string& actual,
   return "--- " + expected_label + "\n+++ " + actual_label + "\n" + diff;
 }
 
-::testing::AssertionResult matches_golden(const std::string& actual, const std::string& name) {
-  const std::filesystem::path expected_path =
-      std::filesystem::path(RUNNER_TEST_EXPECTED_DIR) / name;
+::testing::AssertionResult matches_golden_in(const std::filesystem::path& dir,
+                                             const std::string& actual, const std::string& name) {
+  const std::filesystem::path expected_path = dir / name;
   const std::filesystem::path received_path = expected_path.string() + ".received";
   const std::string expected = read_file(expected_path);
   std::error_code ignored;
@@ -137,13 +135,14 @@ std::string unified_diff(const std::string& expected, const std::string& actual,
   if (update != nullptr && std::string(update) == "1") {
     write_file(expected_path, actual);
     std::filesystem::remove(received_path, ignored);
-    return ::testing::AssertionSuccess() << "updated " << name;
+    return ::testing::AssertionSuccess() << "updated " << expected_path.string();
   }
   write_file(received_path, actual);
+  const std::string shown = (dir.filename() / name).generic_string();
   return ::testing::AssertionFailure()
-         << "the output differs from expected/" << name << "; it is in expected/" << name
-         << ".received (UPDATE_GOLDEN=1 accepts it)\n"
-         << unified_diff(expected, actual, "expected/" + name, "expected/" + name + ".received");
+         << "the output differs from " << expected_path.string() << "; it is in "
+         << received_path.string() << " (UPDATE_GOLDEN=1 accepts it)\n"
+         << unified_diff(expected, actual, shown, shown + ".received");
 }
 
 }  // namespace runner_test

@@ -2,7 +2,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -42,15 +41,6 @@ std::string expected_file(const std::string& name) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-std::string mask_varying(std::string text) {
-  static const std::regex finished("finished in [0-9]+\\.[0-9]{2}s");
-  static const std::regex annotation(" <[0-9]+\\.[0-9]{3}s>");
-  static const std::regex thread_id("' \\([0-9]+\\) panicked at ");
-  text = std::regex_replace(text, finished, "finished in <T>s");
-  text = std::regex_replace(text, annotation, " <T>");
-  return std::regex_replace(text, thread_id, "' (<tid>) panicked at ");
 }
 
 }  // namespace runner_test

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/mask.h"  // mask_varying, for the outputs of the programs run here
+
 namespace runner_test {
 
 struct ProgramResult {
@@ -39,13 +41,9 @@ std::string find_tool(const std::string& name);
 
 // The path of a registry program built from runner/test/programs/NAME.cpp.
 std::string program_path(const std::string& name);
-// The paths of the runner's example program and of the native_corvel suite.
+// The path of the runner's example program.
 inline const std::string EXAMPLE_PATH = RUNNER_TEST_EXAMPLE;
-inline const std::string SUITE_PATH = RUNNER_TEST_SUITE;
 // The contents of runner/test/expected/NAME.
 std::string expected_file(const std::string& name);
-// Replaces every "finished in X.XXs" with "finished in <T>s", " <X.XXXs>" with " <T>",
-// and "(TID)" after a thread name with "(<tid>)", so outputs compare byte for byte.
-std::string mask_varying(std::string text);
 
 }  // namespace runner_test
