@@ -1,13 +1,11 @@
 // The runner's command line and environment settings. The input is the command-line words, one
 // a line, then optionally a NUL byte and NAME=VALUE lines for the environment.
 //
-// Beyond not crashing: the environment alone may make the parse fatal (an empty one never does),
-// the filters are words of the command line in their order, and accepted options hold only
-// values the runner can use.
+// Beyond not crashing: the environment alone may make the parse fail on a setting (an empty one
+// never does), the filters are words of the command line in their order, accepted options hold
+// only values the runner can use, and the help, warnings and errors come back as text.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <iostream>
 #include <map>
 #include <string>
 #include <string_view>
@@ -17,7 +15,6 @@
 #include "engine/runner_options.h"
 #include "support/check.h"
 #include "support/text_model.h"
-#include "util/fatal.h"
 
 namespace {
 
@@ -66,10 +63,24 @@ void check_result(const ParseResult& result, const std::vector<std::string>& arg
     fuzz::require(!error->text.empty(), "a rejected command line says why");
     return;
   }
-  const auto* options = std::get_if<RunnerOptions>(&result);
-  if (options == nullptr) return;
+  if (const auto* error = std::get_if<SettingError>(&result)) {
+    fuzz::require(!error->message.empty(), "a malformed setting says why");
+    return;
+  }
+  if (const auto* help = std::get_if<HelpRequested>(&result)) {
+    fuzz::require(help->text.rfind("Usage: ", 0) == 0, "the help starts with the usage line");
+    return;
+  }
+  const auto& [accepted, warnings] = std::get<ParsedOptions>(result);
+  const RunnerOptions* options = &accepted;
+  fuzz::require(warnings.size() == (options->logfile ? 1u : 0u), "only --logfile warns");
   fuzz::require(is_subsequence(options->filters, words), "filters are words, in their order");
   fuzz::require(!options->test_threads || *options->test_threads > 0, "at least one thread");
+  fuzz::require(!options->test_threads || !options->threads_setting,
+                "the setting is not read when --test-threads is given");
+  fuzz::require(!options->threads_setting || !options->threads_setting->count ||
+                    *options->threads_setting->count > 0,
+                "a valid thread setting is at least one thread");
   fuzz::require(options->run_tests || options->run_benchmarks, "something runs");
   if (options->time_options) {
     check_threshold(options->time_options->unit);
@@ -78,18 +89,7 @@ void check_result(const ParseResult& result, const std::vector<std::string>& arg
   }
 }
 
-// The help text and the reports of fatal settings would flood the fuzzer's own output.
-void silence_output() {
-  std::cerr.rdbuf(nullptr);
-  if (std::freopen("/dev/null", "w", stdout) == nullptr) fuzz::check_failed("no /dev/null");
-}
-
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  silence_output();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(bytes), size);
@@ -99,11 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const EnvLookup env =
       environment_of(nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1));
 
-  check_result(parse_options(args, [](const char*) { return std::nullopt; }), args);
-  try {
-    check_result(parse_options(args, env), args);
-  } catch (const FatalError&) {
-    // A malformed setting; the same words without the environment were not fatal.
-  }
+  const ParseResult without_settings =
+      parse_options(args, [](const char*) -> std::optional<std::string> { return std::nullopt; });
+  fuzz::require(!std::holds_alternative<SettingError>(without_settings),
+                "only a setting makes a setting error");
+  check_result(without_settings, args);
+  check_result(parse_options(args, env), args);
   return 0;
 }

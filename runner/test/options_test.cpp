@@ -1,6 +1,8 @@
 // The command-line parser: words and environment settings in, options or an error text out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -9,6 +11,7 @@
 
 #include "cli/options.h"
 #include "engine/runner_options.h"
+#include "engine/thread_count.h"
 #include "support/golden.h"
 #include "support/run_program.h"
 #include "util/fatal.h"
@@ -33,6 +36,39 @@ ParseResult parse(const Words& words, const Env& env = {}) {
   return parse_options(args, lookup_in(env));
 }
 
+// The options of an accepted command line, or nullptr.
+const RunnerOptions* accepted(const ParseResult& result) {
+  const auto* parsed = std::get_if<ParsedOptions>(&result);
+  return parsed ? &parsed->options : nullptr;
+}
+
+// Sets a variable of the process's own environment for the life of the guard.
+class ProcessSetting {
+ public:
+  ProcessSetting(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    put(value);
+  }
+  ~ProcessSetting() { put(old_ ? old_->c_str() : nullptr); }
+  ProcessSetting(const ProcessSetting&) = delete;
+  ProcessSetting& operator=(const ProcessSetting&) = delete;
+
+ private:
+  void put(const char* value) {
+#ifdef _WIN32
+    _putenv_s(name_, value ? value : "");
+#else
+    if (value) {
+      setenv(name_, value, 1);
+    } else {
+      unsetenv(name_);
+    }
+#endif
+  }
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 std::string joined(const Words& words) {
   std::string text;
   for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
@@ -49,6 +85,11 @@ std::string describe(const std::optional<TimeOptions>& time) {
   return out.str();
 }
 
+std::string describe(const std::optional<ThreadsSetting>& setting) {
+  if (!setting) return "<none>";
+  return "`" + setting->text + "` " + (setting->count ? std::to_string(*setting->count) : "bad");
+}
+
 // Every field, so that a mismatch shows which one differs.
 std::string describe(const RunnerOptions& o) {
   std::ostringstream out;
@@ -60,6 +101,8 @@ std::string describe(const RunnerOptions& o) {
       << "\nformat=" << static_cast<int>(o.format) << "\nshuffle=" << o.shuffle
       << "\nseed=" << (o.shuffle_seed ? std::to_string(*o.shuffle_seed) : "<none>")
       << "\nthreads=" << (o.test_threads ? std::to_string(*o.test_threads) : "<none>")
+      << "\nthreads_setting=" << describe(o.threads_setting)
+      << "\nmin_stack=" << (o.min_stack ? std::to_string(*o.min_stack) : "<none>")
       << "\ntime=" << describe(o.time_options) << "\nshow_output=" << o.show_output
       << "\nfail_fast=" << o.fail_fast << "\nforce_run_in_process=" << o.force_run_in_process;
   return out.str();
@@ -334,7 +377,7 @@ TEST(ParseOptions, AcceptsAndSetsFields) {
   };
   for (const AcceptCase& c : cases) {
     ParseResult result = parse(c.words, c.env);
-    const auto* options = std::get_if<RunnerOptions>(&result);
+    const RunnerOptions* options = accepted(result);
     const auto* error = std::get_if<OptionsError>(&result);
     ASSERT_NE(options, nullptr) << "words: " << joined(c.words)
                                 << (error ? " error: " + error->text : std::string());
@@ -346,29 +389,43 @@ TEST(ParseOptions, AcceptsAndSetsFields) {
 
 TEST(ParseOptions, NoWordsAtAllGiveTheDefaults) {
   ParseResult result = parse_options({}, lookup_in({}));
-  ASSERT_TRUE(std::holds_alternative<RunnerOptions>(result));
-  EXPECT_EQ(describe(std::get<RunnerOptions>(result)), describe(RunnerOptions{}));
+  ASSERT_NE(accepted(result), nullptr);
+  EXPECT_EQ(describe(*accepted(result)), describe(RunnerOptions{}));
+  EXPECT_TRUE(std::get<ParsedOptions>(result).warnings.empty());
 }
 
+// The parser prints nothing; runner_main prints the warning as it is.
 TEST(ParseOptions, LogfileWarnsWithoutLineEnd) {
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   ParseResult result = parse({"--logfile", "run.log"});
-  std::string printed = testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(std::holds_alternative<RunnerOptions>(result));
-  EXPECT_EQ(std::get<RunnerOptions>(result).logfile, "run.log");
-  EXPECT_EQ(printed, "warning: `--logfile` is deprecated");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  const auto* parsed = std::get_if<ParsedOptions>(&result);
+  ASSERT_NE(parsed, nullptr);
+  EXPECT_EQ(parsed->options.logfile, "run.log");
+  EXPECT_EQ(parsed->warnings, Words{"warning: `--logfile` is deprecated"});
 }
 
-TEST(ParseOptions, RejectedLogfilePrintsNoWarning) {
+TEST(ParseOptions, RejectedLogfileGivesNoWarning) {
   testing::internal::CaptureStdout();
   ParseResult result = parse({"--logfile", "run.log", "--color", "x"});
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_TRUE(std::holds_alternative<OptionsError>(result));
 }
 
+TEST(ParseOptions, AcceptedWithoutLogfileGivesNoWarning) {
+  for (const Words& words : {Words{}, Words{"--list"}, Words{"-q", "--exact", "a"}}) {
+    ParseResult result = parse(words);
+    ASSERT_TRUE(std::holds_alternative<ParsedOptions>(result)) << joined(words);
+    EXPECT_TRUE(std::get<ParsedOptions>(result).warnings.empty()) << joined(words);
+  }
+}
+
 // ---- help ---------------------------------------------------------------------------------
 
-TEST(ParseOptions, HelpPrintsBeforeValueChecksAndUnstableChecks) {
+// The help is returned, not printed; it wins over value checks and unstable checks.
+TEST(ParseOptions, HelpComesBeforeValueChecksAndUnstableChecks) {
   const std::vector<Words> cases = {
       {"--help"},
       {"-h"},
@@ -380,9 +437,10 @@ TEST(ParseOptions, HelpPrintsBeforeValueChecksAndUnstableChecks) {
   for (const Words& words : cases) {
     testing::internal::CaptureStdout();
     ParseResult result = parse(words);
-    std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(std::holds_alternative<HelpPrinted>(result)) << joined(words);
-    EXPECT_EQ(printed, help_text("prog")) << joined(words);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << joined(words);
+    const auto* help = std::get_if<HelpRequested>(&result);
+    ASSERT_NE(help, nullptr) << joined(words);
+    EXPECT_EQ(help->text, help_text("prog")) << joined(words);
   }
 }
 
@@ -402,6 +460,7 @@ TEST(HelpText, UsageLineNamesTheProgramAsInvoked) {
 }
 
 // ---- fatal environment settings -----------------------------------------------------------
+// They come back as data (SettingError); runner_main reports them as fatal errors.
 
 struct FatalCase {
   Words words;
@@ -437,12 +496,144 @@ TEST(ParseOptions, MalformedSettingsAreFatal) {
        "TESTRUN_SHUFFLE_SEED is `-1`, should be a number."},
   };
   for (const FatalCase& c : cases) {
-    try {
-      parse(c.words, c.env);
-      ADD_FAILURE() << "not fatal: " << c.message;
-    } catch (const FatalError& error) {
-      EXPECT_EQ(error.what(), c.message);
+    testing::internal::CaptureStderr();
+    ParseResult result = parse(c.words, c.env);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.message;
+    const auto* error = std::get_if<SettingError>(&result);
+    ASSERT_NE(error, nullptr) << "not fatal: " << c.message;
+    EXPECT_EQ(error->message, c.message);
+    // The report names the place the setting is checked.
+    EXPECT_NE(std::string(error->where.file_name()).find("environment.cpp"), std::string::npos)
+        << error->where.file_name();
+  }
+}
+
+// A malformed setting is met where it is read, so it wins over the errors of later checks.
+TEST(ParseOptions, MalformedSettingsTakeTheirPlaceAmongTheChecks) {
+  const Env bad_time = {{"TESTRUN_UNSTABLE", "1"}, {"TESTRUN_TIME_UNIT", "x"}};
+  ParseResult result = parse({"-Zunstable-options", "--report-time", "--color", "x"}, bad_time);
+  EXPECT_TRUE(std::holds_alternative<SettingError>(result));
+  // ... and loses to the errors of earlier ones.
+  result = parse({"--report-time"}, bad_time);
+  EXPECT_TRUE(std::holds_alternative<OptionsError>(result));
+  const Env bad_seed = {{"TESTRUN_UNSTABLE", "1"}, {"TESTRUN_SHUFFLE_SEED", "x"}};
+  result = parse({"-Zunstable-options", "--include-ignored", "--ignored"}, bad_seed);
+  EXPECT_TRUE(std::holds_alternative<SettingError>(result));
+  result = parse({"-Zunstable-options", "--shuffle-seed", "y"}, bad_seed);
+  EXPECT_TRUE(std::holds_alternative<OptionsError>(result));
+}
+
+// ---- TESTRUN_THREADS and TESTRUN_MIN_STACK --------------------------------------------------
+
+TEST(ParseOptions, ThreadsSettingIsReadIntoTheOptions) {
+  const std::vector<std::pair<Env, std::string>> cases = {
+      {{}, "<none>"},
+      {{{"TESTRUN_THREADS", "4"}}, "`4` 4"},
+      {{{"TESTRUN_THREADS", "+12"}}, "`+12` 12"},
+      // Malformed values are kept with their text: they are fatal only where the count is used.
+      {{{"TESTRUN_THREADS", "x"}}, "`x` bad"},
+      {{{"TESTRUN_THREADS", "0"}}, "`0` bad"},
+      {{{"TESTRUN_THREADS", ""}}, "`` bad"},
+      {{{"TESTRUN_THREADS", "-1"}}, "`-1` bad"},
+      {{{"TESTRUN_THREADS", "99999999999999999999"}}, "`99999999999999999999` bad"},
+  };
+  for (const auto& [env, expected] : cases) {
+    for (const Words& words : {Words{}, Words{"--list"}}) {
+      ParseResult result = parse(words, env);
+      ASSERT_NE(accepted(result), nullptr) << expected;
+      EXPECT_EQ(describe(accepted(result)->threads_setting), expected) << joined(words);
     }
+  }
+}
+
+TEST(ParseOptions, TestThreadsOptionWinsAndTheSettingIsNotRead) {
+  std::vector<std::string> looked_up;
+  EnvLookup recording = [&looked_up](const char* name) -> std::optional<std::string> {
+    looked_up.emplace_back(name);
+    return std::string("x");
+  };
+  ParseResult result = parse_options({"prog", "--test-threads", "2"}, recording);
+  ASSERT_NE(accepted(result), nullptr);
+  EXPECT_EQ(accepted(result)->test_threads, 2u);
+  EXPECT_FALSE(accepted(result)->threads_setting.has_value());
+  EXPECT_EQ(std::count(looked_up.begin(), looked_up.end(), "TESTRUN_THREADS"), 0);
+
+  looked_up.clear();
+  result = parse_options({"prog"}, recording);
+  ASSERT_NE(accepted(result), nullptr);
+  EXPECT_EQ(describe(accepted(result)->threads_setting), "`x` bad");
+  EXPECT_EQ(std::count(looked_up.begin(), looked_up.end(), "TESTRUN_THREADS"), 1);
+}
+
+// Every setting comes through the EnvLookup given, none from the process's environment.
+TEST(ParseOptions, SettingsComeFromTheLookupNotTheProcess) {
+  ProcessSetting threads("TESTRUN_THREADS", "x");
+  ProcessSetting stack("TESTRUN_MIN_STACK", "4096");
+  ProcessSetting nocapture("TESTRUN_NOCAPTURE", "1");
+  ParseResult result = parse({});
+  ASSERT_NE(accepted(result), nullptr);
+  EXPECT_EQ(describe(*accepted(result)), describe(RunnerOptions{}));
+
+  result = parse({}, {{"TESTRUN_THREADS", "3"}, {"TESTRUN_MIN_STACK", "8192"}});
+  ASSERT_NE(accepted(result), nullptr);
+  EXPECT_EQ(describe(accepted(result)->threads_setting), "`3` 3");
+  EXPECT_EQ(accepted(result)->min_stack, 8192u);
+}
+
+TEST(ParseOptions, MinStackSettingIsDigitsOnly) {
+  const std::vector<std::pair<std::optional<std::string>, std::optional<std::size_t>>> cases = {
+      {std::nullopt, std::nullopt},
+      {"", std::nullopt},
+      {"65536", 65536},
+      {"0", 0},
+      {"007", 7},
+      {"9999999999999999999", static_cast<std::size_t>(9999999999999999999ull)},
+      // More than 19 characters is too big, even with leading zeros.
+      {"00000000000000000001", std::nullopt},
+      {"18446744073709551615", std::nullopt},
+      {"+5", std::nullopt},
+      {"-5", std::nullopt},
+      {" 5", std::nullopt},
+      {"5 ", std::nullopt},
+      {"5k", std::nullopt},
+      {"0x10", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    Env env;
+    if (text) env["TESTRUN_MIN_STACK"] = *text;
+    ParseResult result = parse({}, env);
+    ASSERT_NE(accepted(result), nullptr);
+    EXPECT_EQ(accepted(result)->min_stack, expected) << text.value_or("<absent>");
+  }
+}
+
+TEST(EffectiveThreadCount, OptionThenSettingThenProcessors) {
+  RunnerOptions options;
+  options.threads_setting = ThreadsSetting{"x", std::nullopt};
+  options.test_threads = 3;
+  EXPECT_EQ(effective_thread_count(options), 3u);
+  options.test_threads.reset();
+  options.threads_setting = ThreadsSetting{"5", 5};
+  EXPECT_EQ(effective_thread_count(options), 5u);
+  options.threads_setting.reset();
+  EXPECT_GE(effective_thread_count(options), 1u);
+}
+
+TEST(EffectiveThreadCount, MalformedSettingIsFatalWhereTheCountIsNeeded) {
+  for (const char* text : {"x", "0", ""}) {
+    RunnerOptions options;
+    options.threads_setting = ThreadsSetting{text, std::nullopt};
+    testing::internal::CaptureStderr();
+    try {
+      effective_thread_count(options);
+      ADD_FAILURE() << "not fatal: " << text;
+    } catch (const FatalError& error) {
+      EXPECT_EQ(error.what(),
+                "TESTRUN_THREADS is `" + std::string(text) + "`, should be a positive integer.");
+    }
+    std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("panicked at runner/src/engine/thread_count.cpp:"), std::string::npos)
+        << report;
   }
 }
 

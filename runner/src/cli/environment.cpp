@@ -3,14 +3,19 @@
 #include <chrono>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "cli/numbers.h"
 #include "engine/runner_options.h"
 #include "platform/env.h"
-#include "util/fatal.h"
 
 namespace runner {
 namespace {
+
+// The error made where this is called.
+SettingError setting_error(std::string message, SourceLocation where = SourceLocation::current()) {
+  return SettingError{std::move(message), where};
+}
 
 // Milliseconds beyond what nanoseconds can hold are treated as "never reached".
 std::chrono::nanoseconds from_milliseconds(std::uint64_t ms) {
@@ -20,28 +25,33 @@ std::chrono::nanoseconds from_milliseconds(std::uint64_t ms) {
   return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(ms));
 }
 
-std::uint64_t duration_side(const char* name, std::string_view side) {
+SettingResult<std::uint64_t> duration_side(const char* name, std::string_view side) {
   auto parsed = parse_unsigned(side);
   if (const auto* ms = std::get_if<std::uint64_t>(&parsed)) return *ms;
-  fatal("Duration value in variable " + std::string(name) +
-        " is expected to be a number, but got " + std::string(side));
+  return setting_error("Duration value in variable " + std::string(name) +
+                       " is expected to be a number, but got " + std::string(side));
 }
 
 // The setting's pair, or `fallback` when the setting is absent.
-TimeThreshold read_threshold(const EnvLookup& env, const char* name, TimeThreshold fallback) {
+SettingResult<TimeThreshold> read_threshold(const EnvLookup& env, const char* name,
+                                            TimeThreshold fallback) {
   std::optional<std::string> text = env(name);
   if (!text) return fallback;
   std::size_t comma = text->find(',');
   if (comma == std::string::npos) {
-    fatal("Duration variable " + std::string(name) +
-          " expected to have 2 numbers separated by comma, but got " + *text);
+    return setting_error("Duration variable " + std::string(name) +
+                         " expected to have 2 numbers separated by comma, but got " + *text);
   }
   std::string_view whole(*text);
-  std::uint64_t warn = duration_side(name, whole.substr(0, comma));
-  std::uint64_t critical = duration_side(name, whole.substr(comma + 1));
-  if (warn > critical)
-    fatal("Test execution warn time should be less or equal to the critical time");
-  return TimeThreshold{from_milliseconds(warn), from_milliseconds(critical)};
+  SettingResult<std::uint64_t> warn = duration_side(name, whole.substr(0, comma));
+  if (auto* error = std::get_if<SettingError>(&warn)) return std::move(*error);
+  SettingResult<std::uint64_t> critical = duration_side(name, whole.substr(comma + 1));
+  if (auto* error = std::get_if<SettingError>(&critical)) return std::move(*error);
+  std::uint64_t warn_ms = std::get<std::uint64_t>(warn);
+  std::uint64_t critical_ms = std::get<std::uint64_t>(critical);
+  if (warn_ms > critical_ms)
+    return setting_error("Test execution warn time should be less or equal to the critical time");
+  return TimeThreshold{from_milliseconds(warn_ms), from_milliseconds(critical_ms)};
 }
 
 }  // namespace
@@ -55,21 +65,53 @@ bool env_flag(const EnvLookup& env, const char* name) {
   return value && *value != "0";
 }
 
-TimeOptions read_time_options(const EnvLookup& env, bool error_on_excess) {
+SettingResult<TimeOptions> read_time_options(const EnvLookup& env, bool error_on_excess) {
   TimeOptions options;
   options.error_on_excess = error_on_excess;
-  options.unit = read_threshold(env, ENV_TIME_UNIT, options.unit);
-  options.integration = read_threshold(env, ENV_TIME_INTEGRATION, options.integration);
-  options.doctest = read_threshold(env, ENV_TIME_DOCTEST, options.doctest);
+  const std::pair<const char*, TimeThreshold*> settings[] = {
+      {ENV_TIME_UNIT, &options.unit},
+      {ENV_TIME_INTEGRATION, &options.integration},
+      {ENV_TIME_DOCTEST, &options.doctest},
+  };
+  for (const auto& [name, threshold] : settings) {
+    SettingResult<TimeThreshold> read = read_threshold(env, name, *threshold);
+    if (auto* error = std::get_if<SettingError>(&read)) return std::move(*error);
+    *threshold = std::get<TimeThreshold>(read);
+  }
   return options;
 }
 
-std::optional<std::uint64_t> read_shuffle_seed(const EnvLookup& env) {
+SettingResult<std::optional<std::uint64_t>> read_shuffle_seed(const EnvLookup& env) {
   std::optional<std::string> text = env(ENV_SHUFFLE_SEED);
   if (!text) return std::nullopt;
   auto parsed = parse_unsigned(*text);
   if (const auto* seed = std::get_if<std::uint64_t>(&parsed)) return *seed;
-  fatal(std::string(ENV_SHUFFLE_SEED) + " is `" + *text + "`, should be a number.");
+  return setting_error(std::string(ENV_SHUFFLE_SEED) + " is `" + *text + "`, should be a number.");
+}
+
+std::optional<ThreadsSetting> read_threads_setting(const EnvLookup& env) {
+  std::optional<std::string> text = env(ENV_THREADS);
+  if (!text) return std::nullopt;
+  ThreadsSetting setting{*text, std::nullopt};
+  // A positive decimal: optional leading "+", digits only, not zero, no overflow.
+  auto parsed = parse_unsigned(*text, SIZE_MAX);
+  const auto* count = std::get_if<std::uint64_t>(&parsed);
+  if (count != nullptr && *count != 0) setting.count = static_cast<std::size_t>(*count);
+  return setting;
+}
+
+std::optional<std::size_t> read_min_stack(const EnvLookup& env) {
+  // At most 19 digits, so that the value always fits; unlike elsewhere no "+" is allowed.
+  constexpr std::size_t MAX_DIGITS = 19;
+  std::optional<std::string> text = env(ENV_MIN_STACK);
+  if (!text || text->size() > MAX_DIGITS || (!text->empty() && text->front() == '+')) {
+    return std::nullopt;
+  }
+  auto parsed = parse_unsigned(*text, SIZE_MAX);
+  if (const auto* bytes = std::get_if<std::uint64_t>(&parsed)) {
+    return static_cast<std::size_t>(*bytes);
+  }
+  return std::nullopt;
 }
 
 }  // namespace runner

@@ -1,8 +1,8 @@
 #include "cli/options.h"
 
-#include <cstdio>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "cli/numbers.h"
 #include "cli/scan.h"
@@ -20,12 +20,6 @@ std::string unstable_only(std::string_view name, std::string_view what) {
   return "The \"" + std::string(name) + "\" " + std::string(what) +
          " is only accepted by unstable builds of the runner (" + ENV_UNSTABLE +
          " set) with -Z unstable-options";
-}
-
-void write_stdout(std::string_view text) {
-  // Nothing useful can be done when standard output is gone; the exit status stays as it is.
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
 }
 
 // -Z: accepted only with the unstable-mode setting and only with the one known value.
@@ -54,15 +48,11 @@ Check check_unstable_flags(const ScannedWords& words) {
   return std::nullopt;
 }
 
-Check apply_shuffle(const ScannedWords& words, const EnvLookup& env, bool unstable,
-                    RunnerOptions& options) {
+Check apply_shuffle(const ScannedWords& words, bool unstable, RunnerOptions& options) {
   if (words.given(OptionId::shuffle)) {
     if (!unstable) return unstable_only("shuffle", "flag");
     options.shuffle = true;
-  } else if (unstable) {
-    options.shuffle = env_flag(env, ENV_SHUFFLE);
   }
-
   if (std::optional<std::string> seed = words.value(OptionId::shuffle_seed)) {
     if (!unstable) return unstable_only("shuffle-seed", "option");
     auto parsed = parse_unsigned(*seed);
@@ -71,8 +61,20 @@ Check apply_shuffle(const ScannedWords& words, const EnvLookup& env, bool unstab
              std::string(error_text(*error)) + ")";
     }
     options.shuffle_seed = std::get<std::uint64_t>(parsed);
-  } else if (unstable) {
-    options.shuffle_seed = read_shuffle_seed(env);
+  }
+  return std::nullopt;
+}
+
+// The shuffle settings count only with unstable options enabled, each only where its option
+// is not given (and is then not even read).
+std::optional<SettingError> apply_shuffle_settings(const ScannedWords& words, const EnvLookup& env,
+                                                   bool unstable, RunnerOptions& options) {
+  if (!unstable) return std::nullopt;
+  if (!words.given(OptionId::shuffle)) options.shuffle = env_flag(env, ENV_SHUFFLE);
+  if (!words.given(OptionId::shuffle_seed)) {
+    SettingResult<std::optional<std::uint64_t>> seed = read_shuffle_seed(env);
+    if (auto* error = std::get_if<SettingError>(&seed)) return std::move(*error);
+    options.shuffle_seed = std::get<std::optional<std::uint64_t>>(seed);
   }
   return std::nullopt;
 }
@@ -86,9 +88,13 @@ Check apply_ignored(const ScannedWords& words, RunnerOptions& options) {
   return std::nullopt;
 }
 
-Check apply_test_threads(const ScannedWords& words, RunnerOptions& options) {
+// --test-threads, else the setting (read only then; a malformed one is kept, not rejected).
+Check apply_test_threads(const ScannedWords& words, const EnvLookup& env, RunnerOptions& options) {
   std::optional<std::string> value = words.value(OptionId::test_threads);
-  if (!value) return std::nullopt;
+  if (!value) {
+    options.threads_setting = read_threads_setting(env);
+    return std::nullopt;
+  }
   auto parsed = parse_unsigned(*value, SIZE_MAX);
   if (const auto* error = std::get_if<NumberError>(&parsed)) {
     return "argument for --test-threads must be a number > 0 (error: " +
@@ -159,17 +165,27 @@ ParseResult build_options(const ScannedWords& words, const EnvLookup& env) {
   }
   bool report_time = words.given(OptionId::report_time);
   bool ensure_time = words.given(OptionId::ensure_time);
-  if (report_time || ensure_time) options.time_options = read_time_options(env, ensure_time);
-  if (Check error = apply_shuffle(words, env, unstable, options)) return OptionsError{*error};
+  if (report_time || ensure_time) {
+    SettingResult<TimeOptions> time = read_time_options(env, ensure_time);
+    if (auto* error = std::get_if<SettingError>(&time)) return std::move(*error);
+    options.time_options = std::get<TimeOptions>(time);
+  }
+  if (Check error = apply_shuffle(words, unstable, options)) return OptionsError{*error};
+  if (std::optional<SettingError> error = apply_shuffle_settings(words, env, unstable, options)) {
+    return std::move(*error);
+  }
   if (Check error = apply_ignored(words, options)) return OptionsError{*error};
   options.no_capture = words.given(OptionId::no_capture) || words.given(OptionId::nocapture) ||
                        env_flag(env, ENV_NOCAPTURE);
-  if (Check error = apply_test_threads(words, options)) return OptionsError{*error};
+  if (Check error = apply_test_threads(words, env, options)) return OptionsError{*error};
   if (Check error = apply_color(words, options)) return OptionsError{*error};
   if (Check error = apply_format(words, unstable, options)) return OptionsError{*error};
+  options.min_stack = read_min_stack(env);
+
+  ParsedOptions parsed{std::move(options), {}};
   // The warning has no line end: the report's first output continues the line.
-  if (options.logfile) write_stdout("warning: `--logfile` is deprecated");
-  return options;
+  if (parsed.options.logfile) parsed.warnings.emplace_back("warning: `--logfile` is deprecated");
+  return parsed;
 }
 
 }  // namespace
@@ -186,10 +202,7 @@ ParseResult parse_options(const std::vector<std::string>& args, const EnvLookup&
   ScanResult scan = scan_words(words);
   if (scan.error) return OptionsError{*scan.error};
   if (std::optional<std::string> error = duplicate_error(scan.words)) return OptionsError{*error};
-  if (scan.words.given(OptionId::help)) {
-    write_stdout(help_text(program));
-    return HelpPrinted{};
-  }
+  if (scan.words.given(OptionId::help)) return HelpRequested{help_text(program)};
   return build_options(scan.words, env);
 }
 

@@ -1,4 +1,5 @@
-// Turns the command line and the TESTRUN_* environment settings into RunnerOptions.
+// Turns the command line and the TESTRUN_* environment settings into RunnerOptions. The parser
+// prints nothing: help, warnings and errors come back as data, and runner_main prints them.
 #pragma once
 
 #include <string>
@@ -11,17 +12,27 @@
 
 namespace runner {
 
-// The help text was printed on standard output; the process exits with status 0.
-struct HelpPrinted {};
-// The command line was rejected; runner_main prints "error: " + text and exits with 101.
+// The command line was accepted. Each warning is printed on standard output as it is (without
+// a line end added) before the run starts.
+struct ParsedOptions {
+  RunnerOptions options;
+  std::vector<std::string> warnings;
+};
+// --help was given: runner_main prints `text` on standard output and exits with status 0.
+struct HelpRequested {
+  std::string text;
+};
+// The command line was rejected: runner_main prints "error: " + text and exits with 101.
 struct OptionsError {
   std::string text;
 };
 
-using ParseResult = std::variant<RunnerOptions, HelpPrinted, OptionsError>;
+// One of the above, or a malformed environment setting (SettingError, environment.h), which
+// runner_main reports as a fatal error before it exits with 101.
+using ParseResult = std::variant<ParsedOptions, HelpRequested, OptionsError, SettingError>;
 
-// `args` are the command-line words, the program's name first. Malformed environment
-// settings are fatal errors (see fatal.h).
+// `args` are the command-line words, the program's name first; the environment settings come
+// from the process.
 ParseResult parse_options(const std::vector<std::string>& args);
 
 // The same with the environment settings taken from `env` instead of the process.

@@ -1,4 +1,8 @@
+#include <cstdio>
 #include <iostream>
+#include <string>
+#include <string_view>
+#include <variant>
 
 #include "cli/options.h"
 #include "engine/capture.h"
@@ -25,6 +29,12 @@ void check_registry(std::span<const TestEntry* const> registry) {
   }
 }
 
+void write_stdout(std::string_view text) {
+  // Nothing useful can be done when standard output is gone; the exit status stays as it is.
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
 void print_io_error(const OutputError& error) {
   std::cerr << "error: io error when listing tests: " << error.what() << '\n';
   std::cerr.flush();
@@ -46,13 +56,25 @@ class TerminateHook {
   bool active_;
 };
 
-}  // namespace
-
-int run_with_options(const RunnerOptions& options, std::span<const TestEntry* const> registry) {
+// The one path of both entries: prepares the process and the main thread, prints what the parse
+// gave back, then lists or runs. Returns the exit status.
+int run_parsed(const ParseResult& parsed, std::span<const TestEntry* const> registry) {
   use_binary_output();
   install_capture_streams();
   set_thread_display_name("main");
+  if (const auto* help = std::get_if<HelpRequested>(&parsed)) {
+    write_stdout(help->text);
+    return 0;
+  }
+  if (const auto* error = std::get_if<OptionsError>(&parsed)) {
+    std::cerr << "error: " << error->text << '\n';
+    std::cerr.flush();
+    return FAILURE_EXIT_STATUS;
+  }
   try {
+    if (const auto* error = std::get_if<SettingError>(&parsed)) fatal(error->message, error->where);
+    const auto& [options, warnings] = std::get<ParsedOptions>(parsed);
+    for (const std::string& warning : warnings) write_stdout(warning);
     check_registry(registry);
     if (options.list) {
       list_tests(options, registry);
@@ -69,23 +91,14 @@ int run_with_options(const RunnerOptions& options, std::span<const TestEntry* co
   return FAILURE_EXIT_STATUS;
 }
 
+}  // namespace
+
+int run_with_options(const RunnerOptions& options, std::span<const TestEntry* const> registry) {
+  return run_parsed(ParsedOptions{options, {}}, registry);
+}
+
 int runner_main(const std::vector<std::string>& args, std::span<const TestEntry* const> registry) {
-  use_binary_output();
-  install_capture_streams();
-  set_thread_display_name("main");
-  ParseResult parsed;
-  try {
-    parsed = parse_options(args);
-  } catch (const FatalError&) {
-    return FAILURE_EXIT_STATUS;
-  }
-  if (std::holds_alternative<HelpPrinted>(parsed)) return 0;
-  if (const auto* error = std::get_if<OptionsError>(&parsed)) {
-    std::cerr << "error: " << error->text << '\n';
-    std::cerr.flush();
-    return FAILURE_EXIT_STATUS;
-  }
-  return run_with_options(std::get<RunnerOptions>(parsed), registry);
+  return run_parsed(parse_options(args), registry);
 }
 
 }  // namespace runner

@@ -32,7 +32,16 @@ enum class RunIgnored { no, include, only };
 enum class ColorConfig { auto_color, always, never };
 enum class OutputFormat { pretty, terse, json, junit };
 
+// TESTRUN_THREADS as the parser read it. A malformed value is kept, not rejected: it is fatal
+// only where a run needs the thread count (see effective_thread_count), so --list and --help
+// still work with it.
+struct ThreadsSetting {
+  std::string text;                  // the value as the environment gave it
+  std::optional<std::size_t> count;  // the positive count, or nullopt when `text` is malformed
+};
+
 // The runner's configuration; every field holds its default until the command line sets it.
+// The environment settings are read into it once, by the parser; nothing below reads them.
 struct RunnerOptions {
   bool list = false;
   std::vector<std::string> filters;
@@ -49,6 +58,11 @@ struct RunnerOptions {
   bool shuffle = false;
   std::optional<std::uint64_t> shuffle_seed;
   std::optional<std::size_t> test_threads;
+  // TESTRUN_THREADS; read only when --test-threads is not given.
+  std::optional<ThreadsSetting> threads_setting;
+  // TESTRUN_MIN_STACK, the stack size of test threads in bytes; nullopt (the default of 2 MiB
+  // applies) when absent or not 1 to 19 decimal digits.
+  std::optional<std::size_t> min_stack;
   std::optional<TimeOptions> time_options;
   bool show_output = false;
   bool fail_fast = false;

@@ -8,9 +8,8 @@
 
 namespace runner {
 
-// TESTRUN_THREADS, else the processors available; a bad setting is fatal.
-std::size_t default_thread_count();
-// --test-threads when given, else default_thread_count().
+// --test-threads when given, else TESTRUN_THREADS (options.threads_setting) when set, else the
+// processors available. A malformed TESTRUN_THREADS is fatal here, where the count is needed.
 std::size_t effective_thread_count(const RunnerOptions& options);
 
 }  // namespace runner

@@ -9,7 +9,8 @@ namespace runner {
 // The variable's value, or nullopt when it is absent or not valid text.
 std::optional<std::string> env_text(const char* name);
 
-// The names of the runner's environment settings.
+// The names of the runner's environment settings. The command line's parser reads them, once,
+// into RunnerOptions (cli/environment.h, through an EnvLookup); the run reads the options.
 inline constexpr const char* ENV_THREADS = "TESTRUN_THREADS";
 inline constexpr const char* ENV_NOCAPTURE = "TESTRUN_NOCAPTURE";
 inline constexpr const char* ENV_SHUFFLE = "TESTRUN_SHUFFLE";
