@@ -41,7 +41,7 @@ CompletedTest completed(TestEntry e, OutcomeKind kind,
 
 std::string pretty_line(const CompletedTest& test, bool use_color) {
   std::string log;
-  PrettyReport report(ReportOutput(std::make_unique<RecordingTerminal>(log)), use_color, true,
+  PrettyReport report(ReportOutput(std::make_unique<RecordingTerminal>(log), use_color), true,
                       TimeOptions{}, false);
   report.result(test);
   return log;
@@ -88,7 +88,7 @@ TEST(PrettyReport, TimeAnnotationColourFollowsTheKindsThresholdsIncludingEqualit
 
 TEST(PrettyReport, SingleThreadLineIsBegunAtStartAndFinishedAtResult) {
   std::string log;
-  PrettyReport report(ReportOutput(std::make_unique<RecordingTerminal>(log)), false, false,
+  PrettyReport report(ReportOutput(std::make_unique<RecordingTerminal>(log), false), false,
                       std::nullopt, false);
   report.test_start(entry("a"));
   EXPECT_EQ(log, "test a ... ");
@@ -98,7 +98,7 @@ TEST(PrettyReport, SingleThreadLineIsBegunAtStartAndFinishedAtResult) {
 
 TEST(PrettyReport, FailedTestWithoutOutputHasHeadersOnly) {
   std::string log;
-  PrettyReport report(ReportOutput(std::make_unique<RecordingTerminal>(log)), false, true,
+  PrettyReport report(ReportOutput(std::make_unique<RecordingTerminal>(log), false), true,
                       std::nullopt, false);
   RunState state;
   state.failed = 2;
@@ -114,7 +114,7 @@ TEST(PrettyReport, FailedTestWithoutOutputHasHeadersOnly) {
 
 TEST(TerseReport, TimeFailuresCountButAreNotListed) {
   std::string log;
-  TerseReport report(ReportOutput(std::make_unique<RecordingTerminal>(log)), true, true, false);
+  TerseReport report(ReportOutput(std::make_unique<RecordingTerminal>(log), true), true, false);
   report.run_start(2, std::nullopt);
   report.result(completed(entry("a"), OutcomeKind::Ok));
   report.result(completed(entry("b"), OutcomeKind::TimeLimitExceeded));
@@ -131,7 +131,7 @@ TEST(TerseReport, TimeFailuresCountButAreNotListed) {
 
 TEST(TerseReport, SingleIgnoredTestShowsItsMessage) {
   std::string log;
-  TerseReport report(ReportOutput(std::make_unique<RecordingTerminal>(log)), false, false, false);
+  TerseReport report(ReportOutput(std::make_unique<RecordingTerminal>(log), false), false, false);
   TestEntry e = entry("only");
   e.ignore = true;
   e.ignore_message = "not on this machine";

@@ -41,8 +41,9 @@ class RecordingConsole : public Console {
 // What one coloured write does on a console whose attributes are `original`.
 std::string colored_write(std::uint16_t original, Color color) {
   std::string log;
-  ReportOutput output(open_console_terminal(std::make_unique<RecordingConsole>(log, original)));
-  output.write_colored("ok", color, true);
+  ReportOutput output(open_console_terminal(std::make_unique<RecordingConsole>(log, original)),
+                      true);
+  output.write_colored("ok", color);
   return log;
 }
 
@@ -60,8 +61,8 @@ TEST(ConsoleTerminal, ReportColoursBecomeAttributesAndTheOriginalReturns) {
     EXPECT_EQ(colored_write(0x1F, c.color), c.log) << static_cast<int>(c.color);
   }
   std::string log;
-  ReportOutput grid(open_console_terminal(std::make_unique<RecordingConsole>(log, 0x0417)));
-  grid.write_colored("x", Color::red, true);
+  ReportOutput grid(open_console_terminal(std::make_unique<RecordingConsole>(log, 0x0417)), true);
+  grid.write_colored("x", Color::red);
   EXPECT_EQ(log, "|<414>x|<417>|");
 }
 
@@ -181,6 +182,18 @@ TEST(ColorAlways, RedirectedOutputGetsEscapesOnlyFromATerminalDatabase) {
                                                  : "native_setup ... \x1b[32mok\x1b(B\x1b[m\n";
   EXPECT_NE(result.out.find(ok), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find('\x1b') == std::string::npos, runner_test::ON_WINDOWS) << result.out;
+}
+
+TEST(ColorNever, NoEscapesEvenWhereATerminalDatabaseDescribesTheTerminal) {
+  runner_test::ProgramSpec spec{{runner_test::program_path("cli_names"), "--color", "never",
+                                 "--test-threads", "1", "--exact", "native_setup"},
+                                terminal_env(std::nullopt),
+                                ""};
+  spec.env.front().second = "xterm-256color";
+  runner_test::ProgramResult result = runner_test::run_program(spec);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.out.find("native_setup ... ok\n"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "report/console_report.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/engine.h"
 #include "runner/report.h"
@@ -10,7 +9,27 @@
 
 namespace runner {
 
-std::string test_line_start(const TestEntry& entry) {
+ConsoleReport::ConsoleReport(ReportOutput output, bool multithreaded, bool show_output)
+    : output_(std::move(output)), multithreaded_(multithreaded), show_output_(show_output) {}
+
+void ConsoleReport::discovery_start() {}
+
+void ConsoleReport::discovered(const TestEntry& entry, std::string_view kind) {
+  output_.write_plain(std::string(entry.name) + ": " + std::string(kind) + "\n");
+}
+
+void ConsoleReport::run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) {
+  std::string text = "\nrunning " + std::to_string(count) + (count == 1 ? " test" : " tests");
+  if (shuffle_seed) text += " (shuffle seed: " + std::to_string(*shuffle_seed) + ")";
+  output_.write_plain(text + "\n");
+}
+
+void ConsoleReport::slow_test(const TestEntry& entry) {
+  output_.write_plain("test " + std::string(entry.name) + " has been running for over " +
+                      std::to_string(SLOW_TEST_SECONDS) + " seconds\n");
+}
+
+std::string ConsoleReport::test_line_start(const TestEntry& entry) {
   const char* mode = nullptr;
   if (entry.ignore) {
     mode = nullptr;
@@ -26,51 +45,40 @@ std::string test_line_start(const TestEntry& entry) {
   return line + " ... ";
 }
 
-std::string run_header(std::size_t count, std::optional<std::uint64_t> shuffle_seed) {
-  std::string text = "\nrunning " + std::to_string(count) + (count == 1 ? " test" : " tests");
-  if (shuffle_seed) text += " (shuffle seed: " + std::to_string(*shuffle_seed) + ")";
-  return text + "\n";
-}
-
-std::string slow_test_notice(const TestEntry& entry) {
-  return "test " + std::string(entry.name) + " has been running for over " +
-         std::to_string(SLOW_TEST_SECONDS) + " seconds\n";
-}
-
-void write_results(ReportOutput& output, const std::vector<std::pair<TestEntry, std::string>>& list,
-                   std::string_view title) {
+void ConsoleReport::write_results(const std::vector<std::pair<TestEntry, std::string>>& list,
+                                  std::string_view title) {
   std::string heading = "\n" + std::string(title) + ":\n";
-  output.write_plain(heading);
+  output_.write_plain(heading);
   std::string blocks;
   for (const auto& [entry, captured] : list) {
     if (captured.empty()) continue;
     blocks += "---- " + std::string(entry.name) + " stdout ----\n" + lossy_utf8(captured) + "\n";
   }
   if (!blocks.empty()) {
-    output.write_plain("\n");
-    output.write_plain(blocks);
+    output_.write_plain("\n");
+    output_.write_plain(blocks);
   }
-  output.write_plain(heading);
+  output_.write_plain(heading);
   std::vector<std::string> names;
   for (const auto& item : list) names.emplace_back(item.first.name);
   std::sort(names.begin(), names.end());
-  for (const std::string& name : names) output.write_plain("    " + name + "\n");
+  for (const std::string& name : names) output_.write_plain("    " + name + "\n");
 }
 
-void write_summary(ReportOutput& output, const RunState& state, bool use_color) {
-  output.write_plain("\ntest result: ");
+void ConsoleReport::write_summary(const RunState& state) {
+  output_.write_plain("\ntest result: ");
   if (state.failed == 0) {
-    output.write_colored("ok", Color::green, use_color);
+    output_.write_colored("ok", Color::green);
   } else {
-    output.write_colored("FAILED", Color::red, use_color);
+    output_.write_colored("FAILED", Color::red);
   }
-  output.write_plain(". " + std::to_string(state.passed) + " passed; " +
-                     std::to_string(state.failed) + " failed; " + std::to_string(state.ignored) +
-                     " ignored; " + std::to_string(state.measured) + " measured; " +
-                     std::to_string(state.filtered_out) + " filtered out");
+  output_.write_plain(". " + std::to_string(state.passed) + " passed; " +
+                      std::to_string(state.failed) + " failed; " + std::to_string(state.ignored) +
+                      " ignored; " + std::to_string(state.measured) + " measured; " +
+                      std::to_string(state.filtered_out) + " filtered out");
   if (state.exec_time)
-    output.write_plain("; finished in " + fixed_decimal_seconds(*state.exec_time, 2) + "s");
-  output.write_plain("\n\n");
+    output_.write_plain("; finished in " + fixed_decimal_seconds(*state.exec_time, 2) + "s");
+  output_.write_plain("\n\n");
 }
 
 }  // namespace runner

@@ -1,4 +1,6 @@
-// The JSON event stream: one line per event on standard output, each written at once.
+// The JSON event stream: one line per event on standard output, each written at once. A line
+// goes out in one write, so that output printed directly by tests (capture off) can fall
+// between two events but never inside one.
 #pragma once
 
 #include "runner/report.h"

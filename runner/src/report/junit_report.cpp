@@ -6,8 +6,7 @@
 namespace runner {
 
 void JunitReport::run_start(std::size_t, std::optional<std::uint64_t>) {
-  stdout_write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-  stdout_flush();
+  stdout_write_flushed("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 }
 
 void JunitReport::result(const CompletedTest& test) {
@@ -19,8 +18,7 @@ void JunitReport::result(const CompletedTest& test) {
 bool JunitReport::run_finish(const RunState& state) {
   std::vector<JunitResult> results = std::move(results_);
   results_.clear();
-  stdout_write(junit_document_body(results, state, show_output_));
-  stdout_flush();
+  stdout_write_flushed(junit_document_body(results, state, show_output_));
   return state.failed == 0;
 }
 

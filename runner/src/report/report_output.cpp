@@ -1,21 +1,45 @@
 #include "report/report_output.h"
 
+#include "platform/platform.h"
 #include "report/stdout_writer.h"
 
 namespace runner {
+namespace {
+
+bool wants_color(ColorConfig config, bool output_captured) {
+  switch (config) {
+    case ColorConfig::always:
+      return true;
+    case ColorConfig::never:
+      return false;
+    case ColorConfig::auto_color:
+      break;
+  }
+  return output_captured && stdout_is_terminal();
+}
+
+}  // namespace
+
+ReportOutput ReportOutput::for_run(ColorConfig config, bool output_captured) {
+  if (!wants_color(config, output_captured)) return plain();
+  return ReportOutput(open_color_terminal(), true);
+}
+
+ReportOutput ReportOutput::plain() {
+  return ReportOutput(nullptr, false);
+}
 
 void ReportOutput::write_plain(std::string_view text) {
   if (terminal_) {
     terminal_->write(text);
     terminal_->flush();
   } else {
-    stdout_write(text);
-    stdout_flush();
+    stdout_write_flushed(text);
   }
 }
 
-void ReportOutput::write_colored(std::string_view text, Color color, bool use_color) {
-  if (use_color && terminal_) {
+void ReportOutput::write_colored(std::string_view text, Color color) {
+  if (use_color_ && terminal_) {
     terminal_->set_color(static_cast<int>(color));
     terminal_->write(text);
     terminal_->reset_color();

@@ -39,4 +39,9 @@ void stdout_flush() {
   }
 }
 
+void stdout_write_flushed(std::string_view bytes) {
+  stdout_write(bytes);
+  stdout_flush();
+}
+
 }  // namespace runner

@@ -16,5 +16,7 @@ void stdout_write(std::string_view bytes);
 void write_fully(std::FILE* file, std::string_view bytes);
 // Flushes standard output; throws OutputError on failure.
 void stdout_flush();
+// Writes all of `bytes` to standard output, then flushes it; throws OutputError on failure.
+void stdout_write_flushed(std::string_view bytes);
 
 }  // namespace runner

@@ -1,34 +1,20 @@
 #include "report/terse_report.h"
 
-#include "report/console_report.h"
 #include "runner/report.h"
 
 namespace runner {
 
-TerseReport::TerseReport(ReportOutput output, bool use_color, bool multithreaded, bool show_output)
-    : output_(std::move(output)),
-      use_color_(use_color),
-      multithreaded_(multithreaded),
-      show_output_(show_output) {}
-
-void TerseReport::discovery_start() {}
-
-void TerseReport::discovered(const TestEntry& entry, std::string_view kind) {
-  output_.write_plain(std::string(entry.name) + ": " + std::string(kind) + "\n");
-}
+TerseReport::TerseReport(ReportOutput output, bool multithreaded, bool show_output)
+    : ConsoleReport(std::move(output), multithreaded, show_output) {}
 
 void TerseReport::discovery_finish(std::size_t, std::size_t, std::size_t) {}
 
 void TerseReport::run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) {
   total_test_count_ = count;
-  output_.write_plain(run_header(count, shuffle_seed));
+  ConsoleReport::run_start(count, shuffle_seed);
 }
 
 void TerseReport::test_start(const TestEntry&) {}
-
-void TerseReport::slow_test(const TestEntry& entry) {
-  output_.write_plain(slow_test_notice(entry));
-}
 
 void TerseReport::result(const CompletedTest& test) {
   switch (test.outcome.kind) {
@@ -45,19 +31,19 @@ void TerseReport::result(const CompletedTest& test) {
       if (test_column_ != 0) write_progress();
       ++test_count_;
       output_.write_plain(std::string(test.entry.name) + " --- ");
-      output_.write_colored("FAILED", Color::red, use_color_);
+      output_.write_colored("FAILED", Color::red);
       output_.write_plain("\n");
       break;
     case OutcomeKind::Benchmarked:
       if (multithreaded_) output_.write_plain(test_line_start(test.entry));
-      output_.write_colored("bench", Color::cyan, use_color_);
+      output_.write_colored("bench", Color::cyan);
       output_.write_plain(": " + bench_summary_text(test.outcome.bench) + "\n");
       break;
   }
 }
 
 void TerseReport::short_result(std::string_view character, Color color) {
-  output_.write_colored(character, color, use_color_);
+  output_.write_colored(character, color);
   ++test_count_;
   ++test_column_;
   if (test_column_ % TERSE_MAX_COLUMN == TERSE_MAX_COLUMN - 1) write_progress();
@@ -70,9 +56,9 @@ void TerseReport::write_progress() {
 }
 
 bool TerseReport::run_finish(const RunState& state) {
-  if (show_output_) write_results(output_, state.successes, "successes");
-  if (state.failed > 0) write_results(output_, state.failures, "failures");
-  write_summary(output_, state, use_color_);
+  if (show_output_) write_results(state.successes, "successes");
+  if (state.failed > 0) write_results(state.failures, "failures");
+  write_summary(state);
   if (total_test_count_ == 1 && state.ignores.size() == 1 &&
       state.ignores.front().first.ignore_message != nullptr) {
     output_.write_plain("test: " + std::string(state.ignores.front().first.name) +

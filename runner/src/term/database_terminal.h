@@ -21,12 +21,12 @@ class DatabaseTerminal : public ColorTerminal {
   bool set_color(int color) override;
   // Writes the first of "sgr0", "sgr" and "op" the description has; nothing when none.
   void reset_color() override;
-  // The colours "setaf" can select: the description's count when it has setaf and setab.
 
  private:
   void write_capability(const std::string& capability, std::span<const int> params,
                         const char* what);
   TermInfo info_;
+  // The colours "setaf" can select: the description's count when it has setaf and setab.
   int color_count_ = 0;
 };
 

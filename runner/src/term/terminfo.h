@@ -10,7 +10,11 @@
 
 namespace runner {
 
-// Positions of the standard capabilities the reports use, in the compiled tables.
+// Positions, in the standard order of the compiled tables, of the capabilities the runner looks
+// up; the reader knows none of them and keeps every standard boolean, number and string. The
+// database terminal uses colors, setaf and setab (how many colours setaf can select), and the
+// first of sgr0, sgr and op to reset; the built-in mintty description also sets bold, which
+// nothing writes. The reports see none of them, only the colours of a ColorTerminal.
 inline constexpr std::size_t TERMINFO_COLORS = 13;  // number
 inline constexpr std::size_t TERMINFO_BOLD = 27;    // strings
 inline constexpr std::size_t TERMINFO_SGR0 = 39;
