@@ -235,11 +235,6 @@ std::string read_and_remove(const fs::path& path) {
   return text;
 }
 
-std::string mask_exec_time(const std::string& text) {
-  static const std::regex exec_time("\"exec_time\": [0-9.]+");
-  return std::regex_replace(runner_test::mask_varying(text), exec_time, "\"exec_time\": <T>");
-}
-
 // Parses every line with python's json module and checks the decoded values that escaping
 // must preserve; prints "valid N" for N events.
 constexpr const char* PARSE_EVENTS = R"(
@@ -273,7 +268,7 @@ TEST(JsonRun, EventsOfARunMatch) {
                                             : std::vector<std::string>{"json"});
     EXPECT_EQ(result.exit_code, 101) << result.err;
     EXPECT_TRUE(runner_test::matches_golden(
-        mask_exec_time(result.out),
+        runner_test::mask_varying(result.out),
         show ? "mr_reports_json_show_output.txt" : "mr_reports_json.txt"));
   }
 }
@@ -290,7 +285,8 @@ TEST(HostPython, EventsOfRunsAndListingsParse) {
 TEST(JsonRun, RunnerChoosesTheJsonReportForTheJsonFormat) {
   ProgramResult result = run_reports({"engine", "json"});
   EXPECT_EQ(result.exit_code, 101) << result.err;
-  EXPECT_TRUE(runner_test::matches_golden(mask_exec_time(result.out), "mr_reports_json.txt"));
+  EXPECT_TRUE(
+      runner_test::matches_golden(runner_test::mask_varying(result.out), "mr_reports_json.txt"));
 }
 
 TEST(JsonRun, TimedRunWritesShortestDurationsAndTheLogFile) {
