@@ -1,6 +1,14 @@
 // The runner's cost per test next to a bare thread create-and-join, in the same process.
-// Each iteration runs 10,000 no-op tests through runner_main with the report sent to
-// /dev/null; the "per_test" counter is the wall time of one iteration divided by 10,000.
+// Each iteration of BM_RunnerPerTest/N runs 10,000 no-op tests through runner_main with N test
+// threads (TESTRUN_THREADS) and the report sent to /dev/null; each iteration of
+// BM_BareThreadCreateJoin creates and joins 10,000 threads that do nothing, one after the
+// other. The "per_test" counter is the wall time of one iteration divided by 10,000, so the
+// two ratios of interest are per_test of BM_RunnerPerTest/1 (and /2) over per_test of
+// BM_BareThreadCreateJoin.
+//
+// bench/overhead_ratio.sh runs this several times and prints both ratios for each run, with
+// their median and spread; bench/profile.sh counts instructions per test with callgrind,
+// which stay put when the machine is busy (see bench/README.md).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -74,14 +82,16 @@ BENCHMARK(BM_RunnerPerTest)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseR
 
 void BM_BareThreadCreateJoin(benchmark::State& state) {
   for (auto _ : state) {
-    std::thread thread([] { benchmark::ClobberMemory(); });
-    thread.join();
+    for (int i = 0; i < TEST_COUNT; ++i) {
+      std::thread thread([] { benchmark::ClobberMemory(); });
+      thread.join();
+    }
   }
   state.counters["per_test"] =
-      benchmark::Counter(static_cast<double>(state.iterations()),
+      benchmark::Counter(static_cast<double>(state.iterations()) * TEST_COUNT,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BareThreadCreateJoin)->UseRealTime();
+BENCHMARK(BM_BareThreadCreateJoin)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

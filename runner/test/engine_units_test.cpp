@@ -1,13 +1,23 @@
-// In-process tests of the engine's pure parts: outcomes, shuffling, summaries, text.
+// In-process tests of the engine's pure parts (outcomes, shuffling, summaries, text) and of
+// its thread plumbing (the result channel, OS threads, thread captures).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <numeric>
+#include <thread>
+#include <vector>
 
+#include "engine/capture.h"
+#include "engine/channel.h"
 #include "engine/outcome.h"
 #include "engine/runner_options.h"
 #include "engine/shuffle.h"
+#include "platform/platform.h"
 #include "runner/report.h"
+#include "runner/runner.h"
 #include "util/text.h"
 
 namespace runner {
@@ -195,6 +205,80 @@ TEST(LossyUtf8, ReplacesEachMaximalIllFormedSubpart) {
 
 TEST(Quoted, EscapesQuotesBackslashesAndControls) {
   EXPECT_EQ(quoted("a\"b\\c\nd\te\x1b"), "\"a\\\"b\\\\c\\nd\\te\\x1b\"");
+}
+
+TEST(Channel, FirstInFirstOutAcrossDrainsAndBeyondItsReservedRoom) {
+  Channel<int> channel(2);
+  channel.send(1);
+  channel.send(2);
+  EXPECT_EQ(channel.receive(), 1);
+  channel.send(3);  // sent while one still waits
+  EXPECT_EQ(channel.receive(), 2);
+  EXPECT_EQ(channel.receive(), 3);
+  for (int i = 10; i < 15; ++i) channel.send(i);  // more than the room reserved
+  for (int i = 10; i < 15; ++i) EXPECT_EQ(channel.receive(), i);
+}
+
+TEST(Channel, ReceiveUntilGivesNothingAfterTheDeadlineAndWhatWasSentBefore) {
+  Channel<int> channel(1);
+  auto soon = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+  EXPECT_EQ(channel.receive_until(soon), std::nullopt);
+  std::thread sender([&] { channel.send(7); });
+  EXPECT_EQ(channel.receive_until(std::chrono::steady_clock::now() + std::chrono::seconds(60)),
+            std::optional<int>(7));
+  sender.join();
+}
+
+struct CountingTask final : ThreadTask {
+  std::atomic<int> runs{0};
+  void run() override { ++runs; }
+};
+
+TEST(OsThread, RunsTheTaskAndJoinWaitsForIt) {
+  CountingTask task;
+  SpawnError error = SpawnError::other;
+  std::string error_text;
+  std::vector<OsThread> threads;
+  for (int i = 0; i < 3; ++i) {
+    threads.push_back(start_os_thread(task, 64 * 1024, error, error_text));
+    ASSERT_TRUE(threads.back()) << error_text;
+    EXPECT_EQ(error, SpawnError::none);
+  }
+  for (OsThread& thread : threads) thread.join();
+  EXPECT_EQ(task.runs.load(), 3);
+  for (const OsThread& thread : threads) EXPECT_FALSE(thread);
+  OsThread moved_from = start_os_thread(task, 0, error, error_text);  // 0: the system's least
+  OsThread moved_to = std::move(moved_from);
+  EXPECT_FALSE(moved_from);  // NOLINT(bugprone-use-after-move): moving leaves it empty
+  ASSERT_TRUE(moved_to);
+  moved_to.join();
+  EXPECT_EQ(task.runs.load(), 4);
+}
+
+TEST(ThreadCapture, AdoptionOfATemporaryHandleKeepsTheCaptureAndRestoresThePrevious) {
+  auto outer = std::make_shared<CaptureSink>();
+  auto inner = std::make_shared<CaptureSink>();
+  CaptureSink* inner_raw = inner.get();
+  std::thread([&] {
+    EXPECT_EQ(thread_capture(), nullptr);
+    set_thread_capture(outer.get());
+    CaptureHandle outer_handle = current_capture();
+    set_thread_capture(inner.get());
+    {
+      CaptureAdoption adopt(current_capture());  // the handle is gone after this line
+      inner.reset();                             // and so is every other owner
+      EXPECT_EQ(thread_capture(), inner_raw);
+      {
+        CaptureAdoption nested(outer_handle);
+        EXPECT_EQ(thread_capture(), outer.get());
+      }
+      EXPECT_EQ(thread_capture(), inner_raw);
+      std::lock_guard<std::mutex> lock(thread_capture()->mutex);
+      thread_capture()->bytes = "still alive";  // a use after free under the sanitizers if not
+    }
+    EXPECT_EQ(thread_capture(), inner_raw);  // restored to what was set before the adoption
+    set_thread_capture(nullptr);
+  }).join();
 }
 
 }  // namespace

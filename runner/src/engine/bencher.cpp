@@ -12,8 +12,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// 50 samples, each a batch of iterations lasting about 1 ms: enough samples for the trimmed
+// spread to leave scheduling noise out, few enough for a benchmark to take a tenth of a second.
 constexpr int SAMPLE_COUNT = 50;
 constexpr auto SAMPLE_TARGET = std::chrono::milliseconds(1);
+// The batch stops doubling here, so that a body too fast for the clock to see (one the
+// compiler emptied, say) still ends: 2^30 iterations is about a second at 1 ns each.
+constexpr std::uint64_t MAX_BATCH = 1ULL << 30;
+// The median is right-aligned in 14 columns, so that the figures of successive benchmarks
+// line up.
+constexpr std::size_t MEDIAN_WIDTH = 14;
 
 double time_batch(const std::function<void()>& body, std::uint64_t iterations) {
   auto start = Clock::now();
@@ -59,7 +67,7 @@ void Bencher::run(const std::function<void()>& body) {
   // Grow the batch until one takes long enough for the clock to measure it well.
   std::uint64_t iterations = 1;
   const double target = std::chrono::duration<double, std::nano>(SAMPLE_TARGET).count();
-  while (time_batch(body, iterations) < target && iterations < (1ULL << 30)) iterations *= 2;
+  while (time_batch(body, iterations) < target && iterations < MAX_BATCH) iterations *= 2;
   for (int i = 0; i < SAMPLE_COUNT; ++i) {
     samples_.push_back(time_batch(body, iterations) / static_cast<double>(iterations));
   }
@@ -67,7 +75,7 @@ void Bencher::run(const std::function<void()>& body) {
 
 std::string bench_summary_text(const BenchSummary& summary) {
   std::string median = thousands(summary.median_ns);
-  if (median.size() < 14) median.insert(0, 14 - median.size(), ' ');
+  if (median.size() < MEDIAN_WIDTH) median.insert(0, MEDIAN_WIDTH - median.size(), ' ');
   std::string text = median + " ns/iter (+/- " + thousands(summary.max_ns - summary.min_ns) + ")";
   if (summary.mb_per_second != 0) {
     text += " = " + std::to_string(summary.mb_per_second) + " MB/s";

@@ -5,13 +5,28 @@
 #include <exception>
 #include <iostream>
 #include <streambuf>
+#include <utility>
 
 #include "runner/runner.h"
 
 namespace runner {
 namespace {
 
-thread_local std::shared_ptr<CaptureSink> current_sink;
+// Trivially destructible on purpose: a thread_local with a destructor registers it on the
+// thread's first use (a heap allocation) and runs it at exit, a cost every test thread would
+// pay. The owner of the sink keeps it alive while it is set.
+thread_local CaptureSink* current_sink = nullptr;
+
+// The owner of a capture adopted by CaptureAdoption (whose handle may be a temporary). Only
+// threads that adopt a capture ever touch it, so only they pay for its destructor.
+std::shared_ptr<CaptureSink>& adopted_sink() {
+  thread_local std::shared_ptr<CaptureSink> adopted;
+  return adopted;
+}
+
+std::shared_ptr<CaptureSink> shared_current_sink() {
+  return current_sink != nullptr ? current_sink->shared_from_this() : nullptr;
+}
 
 // Unbuffered on purpose: every write reaches xsputn/overflow at once, so it lands in the
 // capture of the thread that made it, in write order.
@@ -22,7 +37,7 @@ class DispatchBuf : public std::streambuf {
 
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    if (CaptureSink* sink = current_sink.get()) {
+    if (CaptureSink* sink = current_sink) {
       std::lock_guard<std::mutex> lock(sink->mutex);
       sink->bytes.append(s, static_cast<std::size_t>(n));
       return n;
@@ -36,7 +51,7 @@ class DispatchBuf : public std::streambuf {
     return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
   }
   int sync() override {
-    if (current_sink) return 0;
+    if (current_sink != nullptr) return 0;
     std::lock_guard<std::mutex> lock(passthrough_);
     return original_->pubsync();
   }
@@ -52,8 +67,9 @@ std::atomic<std::terminate_handler> previous_handler{nullptr};
   // Held until the process ends: no other thread's output can interleave from here on.
   stderr_mutex().lock();
   stdout_mutex().lock();
-  std::shared_ptr<CaptureSink> sink = std::move(current_sink);
-  if (sink) {
+  // The sink stays alive: its test's job (or an adoption) owns it while the thread runs.
+  CaptureSink* sink = std::exchange(current_sink, nullptr);
+  if (sink != nullptr) {
     std::string bytes = sink->copy();
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
@@ -84,12 +100,12 @@ void install_capture_streams() {
   });
 }
 
-std::shared_ptr<CaptureSink> thread_capture() {
+CaptureSink* thread_capture() {
   return current_sink;
 }
 
-void set_thread_capture(std::shared_ptr<CaptureSink> sink) {
-  current_sink = std::move(sink);
+void set_thread_capture(CaptureSink* sink) {
+  current_sink = sink;
 }
 
 void install_terminate_hook() {
@@ -101,15 +117,17 @@ void remove_terminate_hook() {
 }
 
 CaptureHandle current_capture() {
-  return CaptureHandle(thread_capture());
+  return CaptureHandle(shared_current_sink());
 }
 
-CaptureAdoption::CaptureAdoption(const CaptureHandle& handle) : previous_(thread_capture()) {
-  set_thread_capture(handle.sink_);
+CaptureAdoption::CaptureAdoption(const CaptureHandle& handle) : previous_(shared_current_sink()) {
+  adopted_sink() = handle.sink_;
+  current_sink = handle.sink_.get();
 }
 
 CaptureAdoption::~CaptureAdoption() {
-  set_thread_capture(previous_);
+  current_sink = previous_.get();
+  adopted_sink() = previous_;
 }
 
 }  // namespace runner

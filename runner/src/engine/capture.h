@@ -7,14 +7,20 @@
 
 namespace runner {
 
-// One test's captured output; threads that share a capture append under its lock.
-class CaptureSink {
+// One test's captured output; threads that share a capture append under its lock. Always
+// owned by a std::shared_ptr, so that a thread's capture can be handed to helper threads.
+class CaptureSink : public std::enable_shared_from_this<CaptureSink> {
  public:
   std::mutex mutex;
   std::string bytes;
   std::string copy() {
     std::lock_guard<std::mutex> lock(mutex);
     return bytes;
+  }
+  // What was captured so far, leaving the capture empty.
+  std::string take() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::move(bytes);
   }
 };
 
@@ -23,9 +29,12 @@ class CaptureSink {
 // once per process and never removed, so that threads left running at exit stay safe.
 void install_capture_streams();
 
-// The calling thread's capture (nullptr: none), and replacing it.
-std::shared_ptr<CaptureSink> thread_capture();
-void set_thread_capture(std::shared_ptr<CaptureSink> sink);
+// The calling thread's capture (nullptr: none), and replacing it. The thread does not own its
+// capture: whoever sets it keeps it alive while it is set. Neither call allocates, and the
+// thread's record of it needs no clean-up at thread exit, so a test thread that only sets
+// and clears its capture never touches the allocator.
+CaptureSink* thread_capture();
+void set_thread_capture(CaptureSink* sink);
 
 // Held while writing through to standard output or standard error, so that the
 // unrecoverable-failure hook can stop all other output.

@@ -17,7 +17,8 @@
 namespace runner {
 namespace {
 
-thread_local std::string display_name;
+// A plain pointer, so a test thread's name costs no allocation and no clean-up at its exit.
+thread_local const char* display_name = nullptr;
 std::atomic<bool> note_printed{false};
 
 std::string position_text(const SourceLocation& where) {
@@ -27,16 +28,16 @@ std::string position_text(const SourceLocation& where) {
 
 }  // namespace
 
-void set_thread_display_name(std::string name) {
-  display_name = std::move(name);
+void set_thread_display_name(const char* name) {
+  display_name = name;
 }
 
-std::string thread_display_name() {
-  return display_name.empty() ? "<unnamed>" : display_name;
+const char* thread_display_name() {
+  return display_name == nullptr || *display_name == '\0' ? "<unnamed>" : display_name;
 }
 
 void print_failure_report(std::string_view position, std::string_view message) {
-  std::string text = "\nthread '" + thread_display_name() + "' (" +
+  std::string text = "\nthread '" + std::string(thread_display_name()) + "' (" +
                      std::to_string(current_os_thread_id()) + ") panicked at " +
                      std::string(position) + ":\n" + std::string(message) + "\n";
   if (!note_printed.exchange(true)) {

@@ -6,10 +6,11 @@
 
 namespace runner {
 
-// Names the calling thread for failure reports ("main" for the runner's main thread).
-void set_thread_display_name(std::string name);
-// The calling thread's name: its test's name, "main", or "<unnamed>".
-std::string thread_display_name();
+// Names the calling thread for failure reports ("main" for the runner's main thread; nullptr:
+// no name). The text is not copied, so it must outlive its use: test names and literals do.
+void set_thread_display_name(const char* name);
+// The calling thread's name: its test's name, "main", or "<unnamed>" (no name, or empty).
+const char* thread_display_name();
 
 // Prints "\nthread 'NAME' (TID) panicked at POSITION:\nMESSAGE\n" on the calling thread's
 // standard error (its capture, when it has one), followed after the first report of the

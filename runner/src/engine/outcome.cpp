@@ -1,5 +1,6 @@
 // How a test's end becomes its outcome.
 #include "engine/outcome.h"
+#include "engine/engine.h"
 #include "engine/runner_options.h"
 #include "runner/report.h"
 #include "util/text.h"
@@ -17,7 +18,9 @@ TimeThreshold TimeOptions::threshold_for(TestKind kind) const {
     case TestKind::unknown:
       break;
   }
-  return {std::chrono::seconds(60), std::chrono::seconds(120)};
+  // A test of unknown kind has fixed thresholds: the time of the slow-test notice to warn,
+  // twice that to fail.
+  return {std::chrono::seconds(SLOW_TEST_SECONDS), std::chrono::seconds(2 * SLOW_TEST_SECONDS)};
 }
 
 namespace {

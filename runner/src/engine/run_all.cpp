@@ -3,6 +3,8 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "engine/run_events.h"
 #include "engine/run_test.h"
@@ -43,16 +45,19 @@ std::optional<std::uint64_t> run_seed(const RunnerOptions& options) {
 
 class TestLoop {
  public:
+  // The stack size is read once per run, not once per test.
   TestLoop(const RunnerOptions& options, EventSink& sink)
-      : options_(options), sink_(sink), channel_(std::make_shared<ResultChannel>()) {}
+      : options_(options), sink_(sink), stack_size_(test_stack_size(options)) {}
 
   // Both return false when fail-fast ended the run early.
   bool serial(const std::vector<QueuedTest>& tests) {
     for (const QueuedTest& test : tests) {
       sink_.deliver(TestStarted{test.entry});
-      auto thread = run_one(options_, !options_.run_tests, test.id, test.entry, channel_);
-      CompletedTest done = channel_->receive();
-      if (thread) thread->join();
+      // No channel: the end of the test's thread is the arrival of its result, so the main
+      // thread wakes once per test, as for a bare create-and-join.
+      StartedTest started(options_, !options_.run_tests, stack_size_, test.id, test.entry, nullptr);
+      started.join();
+      CompletedTest done = started.take_result();
       bool stop = stops_fail_fast(options_, done);
       sink_.deliver(TestFinished{std::move(done)});
       if (stop) return false;
@@ -61,63 +66,88 @@ class TestLoop {
   }
 
   bool parallel(const std::vector<QueuedTest>& tests, std::size_t thread_count) {
+    // At most thread_count ids wait at once (one per running test), so sends never allocate.
+    done_ = std::make_shared<DoneChannel>(thread_count);
     std::size_t next = 0;
-    while (next < tests.size() || !running_.empty()) {
+    bool stopped = false;
+    while (!stopped && (next < tests.size() || !running_.empty())) {
       while (running_.size() < thread_count && next < tests.size()) start(tests[next++]);
-      CompletedTest done = wait_for_result();
-      auto it = running_.find(done.id);
+      join_finished();
+      std::size_t id = wait_for_result();
+      auto it = running_.find(id);
       if (it == running_.end()) fatal("internal error: a result arrived for a test not running");
-      if (it->second) it->second->join();
-      running_.erase(it);
-      bool stop = stops_fail_fast(options_, done);
+      CompletedTest done = it->second.take_result();
+      // Joined later (join_finished): by then its thread has usually ended, so the main
+      // thread does not sleep a second time per test waiting for the thread's exit.
+      finished_.push_back(running_.extract(it));
+      stopped = stops_fail_fast(options_, done);
       sink_.deliver(TestFinished{std::move(done)});
-      if (stop) return false;  // tests still running are abandoned; their threads detach
+      // When stopped, tests still running are abandoned; their threads detach.
     }
-    return true;
+    join_finished();
+    return !stopped;
   }
 
  private:
+  using Running = std::map<std::size_t, StartedTest>;
+
   struct Deadline {
     std::size_t id;
     Clock::time_point when;
-    TestEntry entry;
   };
 
   void start(const QueuedTest& test) {
     Clock::time_point deadline = Clock::now() + slow_test_limit();
     sink_.deliver(TestStarted{test.entry});
-    running_[test.id] = run_one(options_, !options_.run_tests, test.id, test.entry, channel_);
-    deadlines_.push_back({test.id, deadline, test.entry});
+    running_.try_emplace(test.id, options_, !options_.run_tests, stack_size_, test.id, test.entry,
+                         done_);
+    deadlines_.push_back({test.id, deadline});
   }
 
-  CompletedTest wait_for_result() {
+  // Joins the threads of tests whose results have been delivered.
+  void join_finished() {
+    for (Running::node_type& node : finished_) node.mapped().join();
+    finished_.clear();
+  }
+
+  std::size_t wait_for_result() {
     for (;;) {
-      std::optional<CompletedTest> done;
+      drop_finished_deadlines();
+      std::optional<std::size_t> done;
       if (deadlines_.empty()) {
-        done = channel_->receive();
+        done = done_->receive();
       } else {
-        done = channel_->receive_until(deadlines_.front().when);
+        done = done_->receive_until(deadlines_.front().when);
       }
       report_slow_tests();
-      if (done) return std::move(*done);
+      if (done) return *done;
+    }
+  }
+
+  // A finished test's deadline is of no more use; without this the main thread would wake at
+  // it for nothing.
+  void drop_finished_deadlines() {
+    while (!deadlines_.empty() && running_.count(deadlines_.front().id) == 0) {
+      deadlines_.pop_front();
     }
   }
 
   void report_slow_tests() {
     Clock::time_point now = Clock::now();
     while (!deadlines_.empty() && deadlines_.front().when <= now) {
-      if (running_.count(deadlines_.front().id) != 0) {
-        sink_.deliver(TestSlow{deadlines_.front().entry});
-      }
+      auto it = running_.find(deadlines_.front().id);
+      if (it != running_.end()) sink_.deliver(TestSlow{it->second.entry()});
       deadlines_.pop_front();
     }
   }
 
   const RunnerOptions& options_;
   EventSink& sink_;
+  const std::size_t stack_size_;
   // Shared with the test threads: abandoned tests may still send after the run ends.
-  std::shared_ptr<ResultChannel> channel_;
-  std::map<std::size_t, std::unique_ptr<OsThread>> running_;
+  std::shared_ptr<DoneChannel> done_;
+  Running running_;
+  std::vector<Running::node_type> finished_;
   std::deque<Deadline> deadlines_;
 };
 

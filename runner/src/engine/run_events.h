@@ -1,4 +1,4 @@
-// The events of a run and their effect on the run state before the report sees them.
+// The events of a run, and how each reaches the run state, the log file and the report.
 #pragma once
 
 #include <memory>
@@ -28,7 +28,10 @@ struct TestFinished {
 };
 using RunEvent = std::variant<FilteredOut, RunStarted, TestStarted, TestSlow, TestFinished>;
 
-// Owns the run state; hands each event to the report after its bookkeeping.
+// Owns the run state and hands each event on. FilteredOut only updates the state; RunStarted
+// updates it before the report sees the event; TestStarted and TestSlow go to the report
+// alone. A finished test goes to the log file and to the report first, and only then is it
+// counted and its captured output moved into the state's lists.
 class EventSink {
  public:
   EventSink(Report& report, std::unique_ptr<LogFile> log_file);

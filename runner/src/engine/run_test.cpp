@@ -1,14 +1,15 @@
 #include "engine/run_test.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <utility>
 
 #include "engine/bench_measurement.h"
 #include "engine/capture.h"
 #include "engine/failure_report.h"
 #include "engine/outcome.h"
 #include "engine/runner_options.h"
-#include "platform/env.h"
 #include "runner/report.h"
 #include "util/fatal.h"
 #include "util/text.h"
@@ -60,40 +61,23 @@ struct TestRun {
   std::string captured;
 };
 
-// Calls the test with the calling thread's capture and name set to the test's, then
-// restores both.
-TestRun call_captured(const TestEntry& entry, bool no_capture, bool timed, Bencher& bencher) {
-  std::shared_ptr<CaptureSink> previous = thread_capture();
-  std::string previous_name = thread_display_name();
+// Calls the test with the calling thread's name, and its capture when `sink` is set, set to
+// the test's, then restores both.
+TestRun call_captured(const TestEntry& entry, CaptureSink* sink, bool timed, Bencher& bencher) {
+  CaptureSink* previous = thread_capture();
+  const char* previous_name = thread_display_name();
   set_thread_display_name(entry.name);
-  auto sink = std::make_shared<CaptureSink>();
-  if (!no_capture) set_thread_capture(sink);
+  if (sink != nullptr) set_thread_capture(sink);
   auto start = Clock::now();
   TestRun run;
   run.failure = call_test(entry, bencher);
   if (timed) run.exec_time = Clock::now() - start;
   set_thread_capture(previous);
   set_thread_display_name(previous_name);
-  run.captured = sink->copy();
+  // Taken, not copied: what a helper thread still writes after the test lands nowhere either way.
+  if (sink != nullptr) run.captured = sink->take();
   return run;
 }
-
-struct ThreadJob {
-  std::size_t id;
-  TestEntry entry;
-  bool no_capture;
-  std::optional<TimeOptions> time_options;
-  std::shared_ptr<ResultChannel> channel;
-
-  void operator()() const {
-    Bencher once = BenchMeasurement::make(false);
-    TestRun run = call_captured(entry, no_capture, time_options.has_value(), once);
-    TestOutcome outcome =
-        classify_outcome(entry, run.failure ? &*run.failure : nullptr, time_options, run.exec_time);
-    channel->send(
-        CompletedTest{id, entry, std::move(outcome), run.exec_time, std::move(run.captured)});
-  }
-};
 
 BenchSummary summarize(const Bencher& bencher) {
   std::vector<double> samples = BenchMeasurement::samples(bencher);
@@ -117,44 +101,117 @@ BenchSummary summarize(const Bencher& bencher) {
 
 }  // namespace
 
-std::size_t test_stack_size() {
-  constexpr std::size_t DEFAULT_STACK = 2 * 1024 * 1024;
-  std::optional<std::string> text = env_text(ENV_MIN_STACK);
-  if (!text || text->empty() || text->size() > 19 ||
-      !std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return DEFAULT_STACK;
+// What a test's thread needs, made by the thread that starts the test. Shared by that thread
+// and the test's thread, and freed by whichever lets go last: normally the starting thread,
+// after the join, so the test's thread never frees (nor allocates) anything for the runner.
+// (glibc gives a thread its own allocator cache on its first malloc or free, and tears it
+// down at the thread's exit: thousands of instructions a test thread need not spend.)
+class TestJob final : public ThreadTask {
+ public:
+  TestJob(std::size_t id, const TestEntry& entry, const RunnerOptions& options,
+          std::shared_ptr<DoneChannel> done)
+      : entry_(entry), time_options_(options.time_options), done_(std::move(done)) {
+    result_.id = id;
+    if (!options.no_capture) sink_ = std::make_shared<CaptureSink>();
   }
-  return static_cast<std::size_t>(std::stoull(*text));
-}
 
-std::unique_ptr<OsThread> run_one(const RunnerOptions& options, bool force_ignore, std::size_t id,
-                                  const TestEntry& entry,
-                                  const std::shared_ptr<ResultChannel>& channel) {
-  if (force_ignore || entry.ignore) {
-    channel->send(CompletedTest{id, entry, {OutcomeKind::Ignored, {}, {}}, std::nullopt, {}});
-    return nullptr;
+  // The test's thread: named after the test, runs it, lets go of the job.
+  void run() override {
+    set_os_thread_name(entry_.name);
+    execute();
+    release();
   }
-  ThreadJob job{id, entry, options.no_capture, options.time_options, channel};
+
+  // Runs the test on the calling thread; its result is ready after.
+  void execute() {
+    Bencher once = BenchMeasurement::make(false);
+    TestRun run = call_captured(entry_, sink_.get(), time_options_.has_value(), once);
+    result_.entry = entry_;
+    result_.outcome = classify_outcome(entry_, run.failure ? &*run.failure : nullptr, time_options_,
+                                       run.exec_time);
+    result_.exec_time = run.exec_time;
+    result_.captured = std::move(run.captured);
+    ready();
+  }
+
+  // Makes the Ignored result ready without running the test.
+  void ignore() {
+    result_.entry = entry_;
+    result_.outcome = {OutcomeKind::Ignored, {}, {}};
+    ready();
+  }
+
+  void retain() { refs_.fetch_add(1, std::memory_order_relaxed); }
+  void release() {
+    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  }
+
+  CompletedTest take_result() { return std::move(result_); }
+  const TestEntry& entry() const { return entry_; }
+
+ private:
+  ~TestJob() = default;
+  // The result may be read as soon as this sends: nothing touches it afterwards.
+  void ready() {
+    if (done_) done_->send(result_.id);
+  }
+
+  std::atomic<int> refs_{1};
+  TestEntry entry_;  // a copy: an abandoned test's thread may outlive the run's own copies
+  std::optional<TimeOptions> time_options_;
+  std::shared_ptr<DoneChannel> done_;
+  std::shared_ptr<CaptureSink> sink_;  // null: output not captured
+  CompletedTest result_;
+};
+
+StartedTest::StartedTest(const RunnerOptions& options, bool force_ignore, std::size_t stack_size,
+                         std::size_t id, const TestEntry& entry, std::shared_ptr<DoneChannel> done)
+    : job_(new TestJob(id, entry, options, std::move(done))) {
+  if (force_ignore || entry.ignore) {
+    job_->ignore();
+    return;
+  }
   SpawnError error = SpawnError::none;
   std::string error_text;
-  std::string name = entry.name;
-  auto thread = start_os_thread(
-      [job, name] {
-        set_os_thread_name(name);
-        job();
-      },
-      test_stack_size(), error, error_text);
-  if (thread) return thread;
+  job_->retain();  // the thread's share
+  thread_ = start_os_thread(*job_, stack_size, error, error_text);
+  if (thread_) return;
+  job_->release();  // no thread took it
   if (error == SpawnError::would_block) {
-    job();
-    return nullptr;
+    job_->execute();
+    return;
   }
+  std::exchange(job_, nullptr)->release();
   fatal("failed to spawn thread to run test: " + error_text);
+}
+
+StartedTest::~StartedTest() {
+  if (job_ != nullptr) job_->release();
+}
+
+void StartedTest::join() {
+  thread_.join();
+}
+
+CompletedTest StartedTest::take_result() {
+  return job_->take_result();
+}
+
+const TestEntry& StartedTest::entry() const {
+  return job_->entry();
+}
+
+std::size_t test_stack_size(const RunnerOptions& options) {
+  // Room for deep recursion in a test without asking every test for it.
+  constexpr std::size_t DEFAULT_STACK = 2 * 1024 * 1024;
+  return options.min_stack.value_or(DEFAULT_STACK);
 }
 
 CompletedTest run_benchmark(const RunnerOptions& options, std::size_t id, const TestEntry& entry) {
   Bencher bencher = BenchMeasurement::make(true);
-  TestRun run = call_captured(entry, options.no_capture, options.time_options.has_value(), bencher);
+  std::shared_ptr<CaptureSink> sink =
+      options.no_capture ? nullptr : std::make_shared<CaptureSink>();
+  TestRun run = call_captured(entry, sink.get(), options.time_options.has_value(), bencher);
   TestOutcome outcome = classify_outcome(entry, run.failure ? &*run.failure : nullptr,
                                          options.time_options, run.exec_time);
   if (outcome.kind == OutcomeKind::Ok) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "report/stdout_writer.h"
@@ -16,9 +17,13 @@ std::uint64_t current_os_thread_id() {
   return static_cast<std::uint64_t>(syscall(SYS_gettid));
 }
 
-void set_os_thread_name(const std::string& name) {
-  // The kernel keeps 15 bytes of a thread's name; longer names are cut.
-  pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+void set_os_thread_name(const char* name) {
+  // The kernel keeps 15 bytes of a thread's name and a NUL; longer names are cut (in a buffer
+  // on the stack: the test thread that calls this has allocated nothing yet, and should not).
+  constexpr std::size_t KERNEL_NAME_BYTES = 15;
+  char cut[KERNEL_NAME_BYTES + 1] = {};
+  std::strncpy(cut, name, KERNEL_NAME_BYTES);
+  pthread_setname_np(pthread_self(), cut);
 }
 
 std::size_t available_processors() {
@@ -47,49 +52,50 @@ bool stdout_is_terminal() {
 
 namespace {
 
-class PosixThread : public OsThread {
- public:
-  explicit PosixThread(pthread_t handle) : handle_(handle) {}
-  ~PosixThread() override {
-    if (joinable_) pthread_detach(handle_);
-  }
-  void join() override {
-    if (joinable_) pthread_join(handle_, nullptr);
-    joinable_ = false;
-  }
+static_assert(sizeof(pthread_t) <= sizeof(std::uintptr_t), "a pthread_t fits an OsThread handle");
 
- private:
-  pthread_t handle_;
-  bool joinable_ = true;
-};
+pthread_t pthread_of(std::uintptr_t handle) {
+  pthread_t thread;
+  std::memcpy(&thread, &handle, sizeof thread);
+  return thread;
+}
 
-void* thread_main(void* arg) {
-  std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(arg));
-  (*body)();
+void* thread_main(void* task) {
+  static_cast<ThreadTask*>(task)->run();
   return nullptr;
 }
 
 }  // namespace
 
-std::unique_ptr<OsThread> start_os_thread(std::function<void()> body, std::size_t stack_size,
-                                          SpawnError& error, std::string& error_text) {
+void OsThread::join() {
+  if (started_) pthread_join(pthread_of(handle_), nullptr);
+  started_ = false;
+}
+
+void OsThread::detach() {
+  if (started_) pthread_detach(pthread_of(handle_));
+  started_ = false;
+}
+
+OsThread start_os_thread(ThreadTask& task, std::size_t stack_size, SpawnError& error,
+                         std::string& error_text) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   const auto minimum = static_cast<std::size_t>(PTHREAD_STACK_MIN);
   if (stack_size < minimum) stack_size = minimum;
   pthread_attr_setstacksize(&attr, stack_size);
-  auto* owned = new std::function<void()>(std::move(body));
-  pthread_t handle;
-  int rc = pthread_create(&handle, &attr, thread_main, owned);
+  pthread_t thread;
+  int rc = pthread_create(&thread, &attr, thread_main, &task);
   pthread_attr_destroy(&attr);
   if (rc != 0) {
-    delete owned;
     error = rc == EAGAIN ? SpawnError::would_block : SpawnError::other;
     error_text = os_error_text(rc);
-    return nullptr;
+    return OsThread();
   }
   error = SpawnError::none;
-  return std::make_unique<PosixThread>(handle);
+  std::uintptr_t handle = 0;
+  std::memcpy(&handle, &thread, sizeof thread);
+  return OsThread(handle);
 }
 
 }  // namespace runner

@@ -23,7 +23,7 @@ std::uint64_t current_os_thread_id() {
   return GetCurrentThreadId();
 }
 
-void set_os_thread_name(const std::string& name) {
+void set_os_thread_name(const char* name) {
   // SetThreadDescription exists from Windows 10 1607 on; older systems keep unnamed threads.
   using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
   static const auto set_description = reinterpret_cast<SetDescription>(reinterpret_cast<void*>(
@@ -90,49 +90,40 @@ bool stdout_is_terminal() {
 
 namespace {
 
-class Win32Thread : public OsThread {
- public:
-  explicit Win32Thread(HANDLE handle) : handle_(handle) {}
-  ~Win32Thread() override { close(); }
-  void join() override {
-    if (handle_ == nullptr) return;
-    WaitForSingleObject(handle_, INFINITE);
-    close();
-  }
-
- private:
-  // The thread runs on after its handle closes.
-  void close() {
-    if (handle_ != nullptr) CloseHandle(handle_);
-    handle_ = nullptr;
-  }
-
-  HANDLE handle_;
-};
-
-unsigned __stdcall thread_main(void* arg) {
-  std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(arg));
-  (*body)();
+unsigned __stdcall thread_main(void* task) {
+  static_cast<ThreadTask*>(task)->run();
   return 0;
 }
 
 }  // namespace
 
-std::unique_ptr<OsThread> start_os_thread(std::function<void()> body, std::size_t stack_size,
-                                          SpawnError& error, std::string& error_text) {
-  auto* owned = new std::function<void()>(std::move(body));
+void OsThread::join() {
+  if (!started_) return;
+  HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+  WaitForSingleObject(handle, INFINITE);
+  CloseHandle(handle);
+  started_ = false;
+}
+
+// The thread runs on after its handle closes.
+void OsThread::detach() {
+  if (started_) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  started_ = false;
+}
+
+OsThread start_os_thread(ThreadTask& task, std::size_t stack_size, SpawnError& error,
+                         std::string& error_text) {
   // The stack size is a reservation, not a commitment, so large values cost address space only.
-  uintptr_t handle = _beginthreadex(nullptr, static_cast<unsigned>(stack_size), thread_main, owned,
+  uintptr_t handle = _beginthreadex(nullptr, static_cast<unsigned>(stack_size), thread_main, &task,
                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (handle == 0) {
     int code = errno;
-    delete owned;
     error = code == EAGAIN ? SpawnError::would_block : SpawnError::other;
     error_text = os_error_text(code);
-    return nullptr;
+    return OsThread();
   }
   error = SpawnError::none;
-  return std::make_unique<Win32Thread>(reinterpret_cast<HANDLE>(handle));
+  return OsThread(handle);
 }
 
 }  // namespace runner

@@ -4,17 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace runner {
 
 // The kernel's id of the calling thread.
 std::uint64_t current_os_thread_id();
-// Sets the operating system's name of the calling thread (cut to the platform's limit).
-void set_os_thread_name(const std::string& name);
+// Sets the operating system's name of the calling thread (cut to the platform's limit). Makes
+// no allocation on POSIX systems.
+void set_os_thread_name(const char* name);
 // Logical processors available to this process, or 1 when that cannot be told.
 std::size_t available_processors();
 // Makes standard output and standard error write bytes as given (no line-end translation), so
@@ -26,18 +26,50 @@ std::FILE* open_for_writing(const std::string& path);
 // Whether standard output is a terminal (on Windows: a console, or an MSYS/Cygwin pty pipe).
 bool stdout_is_terminal();
 
-// A started thread; join() waits for it to end.
-class OsThread {
- public:
-  virtual ~OsThread() = default;
-  virtual void join() = 0;
-};
-
 enum class SpawnError { none, would_block, other };
 
-// Starts `body` on a new thread with `stack_size` bytes of stack. On failure returns nullptr
-// with the reason in `error` and the system's text in `error_text`.
-std::unique_ptr<OsThread> start_os_thread(std::function<void()> body, std::size_t stack_size,
-                                          SpawnError& error, std::string& error_text);
+// What a thread started by start_os_thread runs. It must stay alive until run() returns.
+class ThreadTask {
+ public:
+  virtual void run() = 0;
+
+ protected:
+  ~ThreadTask() = default;
+};
+
+// A started thread, or none (default-constructed, moved from, or joined). join() waits for it
+// to end; a thread not joined is detached when its OsThread goes away, and runs on.
+class OsThread {
+ public:
+  OsThread() = default;
+  OsThread(OsThread&& other) noexcept
+      : handle_(other.handle_), started_(std::exchange(other.started_, false)) {}
+  OsThread& operator=(OsThread&& other) noexcept {
+    if (this != &other) {
+      detach();
+      handle_ = other.handle_;
+      started_ = std::exchange(other.started_, false);
+    }
+    return *this;
+  }
+  ~OsThread() { detach(); }
+  void join();
+  explicit operator bool() const { return started_; }
+
+ private:
+  friend OsThread start_os_thread(ThreadTask& task, std::size_t stack_size, SpawnError& error,
+                                  std::string& error_text);
+  explicit OsThread(std::uintptr_t handle) : handle_(handle), started_(true) {}
+  void detach();
+  std::uintptr_t handle_ = 0;  // the pthread_t or the HANDLE
+  bool started_ = false;
+};
+
+// Starts `task.run()` on a new thread with `stack_size` bytes of stack. Nothing is allocated
+// on the heap for the new thread (the task is the caller's), and the new thread allocates
+// nothing before calling run(). On failure returns an empty OsThread with the reason in
+// `error` and the system's text in `error_text`.
+OsThread start_os_thread(ThreadTask& task, std::size_t stack_size, SpawnError& error,
+                         std::string& error_text);
 
 }  // namespace runner
