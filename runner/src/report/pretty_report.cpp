@@ -24,10 +24,12 @@ void PrettyReport::test_start(const TestEntry& entry) {
 }
 
 void PrettyReport::result(const CompletedTest& test) {
+  output_.hold_flushes();
   if (multithreaded_) output_.write_plain(test_line_start(test.entry));
   write_outcome(test);
   write_time(test);
   output_.write_plain("\n");
+  output_.flush();
 }
 
 void PrettyReport::write_outcome(const CompletedTest& test) {

@@ -33,9 +33,17 @@ void ReportOutput::write_plain(std::string_view text) {
   if (terminal_) {
     terminal_->write(text);
     terminal_->flush();
+  } else if (holding_) {
+    stdout_write(text);
   } else {
     stdout_write_flushed(text);
   }
+}
+
+void ReportOutput::flush() {
+  if (!holding_) return;
+  holding_ = false;
+  stdout_flush();
 }
 
 void ReportOutput::write_colored(std::string_view text, Color color) {

@@ -25,14 +25,22 @@ class ReportOutput {
   ReportOutput(std::unique_ptr<ColorTerminal> terminal, bool use_color)
       : terminal_(std::move(terminal)), use_color_(use_color) {}
 
-  // Writes the text, then flushes.
+  // Writes the text, then flushes (unless a Batch is open).
   void write_plain(std::string_view text);
   // Writes the text in `color` when this output colours, else as write_plain does; then flushes.
   void write_colored(std::string_view text, Color color);
 
+  // Until flush(), plain writes to standard output are not flushed one by one, so that a
+  // result line is one write to the file or pipe instead of three. Writes through a colour
+  // terminal still flush each time, since a console colours the text already written.
+  void hold_flushes() { holding_ = true; }
+  // Flushes what was held back and ends holding.
+  void flush();
+
  private:
   std::unique_ptr<ColorTerminal> terminal_;
   bool use_color_;
+  bool holding_ = false;
 };
 
 }  // namespace runner
