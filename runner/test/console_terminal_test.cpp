@@ -168,15 +168,21 @@ TEST_F(TerminfoDirsInAChild, KeepsDriveLettersAndFindsTheDescription) {
   EXPECT_EQ(result.out, "\x1b[32m|\x1b[m|true") << dirs;
 }
 
-TEST(ColorAlways, RedirectedOutputGetsEscapesOnlyFromATerminalDatabase) {
-  // POSIX finds xterm-256color in the system's database whatever the output is; Windows has no
-  // database of its own, and a pipe has no console attributes, so the text comes out plain.
-  runner_test::ProgramSpec spec{{runner_test::program_path("cli_names"), "--color", "always",
+// One test of the fixture program with `--color COLOR` and TERM naming a terminal that the
+// system's database describes, its output redirected.
+runner_test::ProgramResult run_one_with_color(const char* color) {
+  runner_test::ProgramSpec spec{{runner_test::program_path("cli_names"), "--color", color,
                                  "--test-threads", "1", "--exact", "native_setup"},
                                 terminal_env(std::nullopt),
                                 ""};
   spec.env.front().second = "xterm-256color";
-  runner_test::ProgramResult result = runner_test::run_program(spec);
+  return runner_test::run_program(spec);
+}
+
+TEST(ColorAlways, RedirectedOutputGetsEscapesOnlyFromATerminalDatabase) {
+  // POSIX finds xterm-256color in the system's database whatever the output is; Windows has no
+  // database of its own, and a pipe has no console attributes, so the text comes out plain.
+  runner_test::ProgramResult result = run_one_with_color("always");
   EXPECT_EQ(result.exit_code, 0) << result.err;
   const std::string ok = runner_test::ON_WINDOWS ? "native_setup ... ok\n"
                                                  : "native_setup ... \x1b[32mok\x1b(B\x1b[m\n";
@@ -185,12 +191,7 @@ TEST(ColorAlways, RedirectedOutputGetsEscapesOnlyFromATerminalDatabase) {
 }
 
 TEST(ColorNever, NoEscapesEvenWhereATerminalDatabaseDescribesTheTerminal) {
-  runner_test::ProgramSpec spec{{runner_test::program_path("cli_names"), "--color", "never",
-                                 "--test-threads", "1", "--exact", "native_setup"},
-                                terminal_env(std::nullopt),
-                                ""};
-  spec.env.front().second = "xterm-256color";
-  runner_test::ProgramResult result = runner_test::run_program(spec);
+  runner_test::ProgramResult result = run_one_with_color("never");
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_NE(result.out.find("native_setup ... ok\n"), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
