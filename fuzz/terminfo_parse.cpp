@@ -24,7 +24,8 @@ void put16(std::string& out, std::int32_t value) {
 // Empty when it does not fit the format's 16-bit sizes and offsets.
 std::string compile(const TermInfo& info, bool wide_numbers) {
   std::string names;
-  for (const std::string& name : info.names) names += (names.empty() ? "" : "|") + name;
+  // Joined by position, not by what came before: an empty first name still needs its "|".
+  for (std::size_t i = 0; i < info.names.size(); ++i) names += (i == 0 ? "" : "|") + info.names[i];
   names += '\0';
   std::string table, offsets;
   for (const std::optional<std::string>& text : info.strings) {
