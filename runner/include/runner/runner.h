@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runner/source_location.h"
@@ -23,20 +24,33 @@ int runner_main(const std::vector<std::string>& args, std::span<const TestEntry*
 // read again from the UTF-16 command line, since argv holds them in the ANSI code page.
 std::vector<std::string> utf8_arguments(int argc, char** argv);
 
-// Raises a test failure: prints the failure report on this thread's standard error, then throws.
+// Raises a test failure: prints the failure report on this thread's standard error, records
+// the failure as the running test's (the test on this thread, or the one whose capture the
+// thread adopted) and throws TestFailure. A recorded failure fails its test even when the test
+// catches the exception. Outside any test it only reports and throws.
 [[noreturn]] void fail(std::string_view message, SourceLocation where = SourceLocation::current());
 
-// The exception fail() throws; its what() is the failure message.
-class TestFailure : public std::runtime_error {
+// The exception fail() throws. Not a std::exception, so that code under test which catches
+// those does not take a failure for one of its own errors.
+class TestFailure {
  public:
-  using std::runtime_error::runtime_error;
+  explicit TestFailure(std::string message);
+  // The failure message.
+  const char* what() const noexcept { return message_->c_str(); }
+  const std::string& message() const noexcept { return *message_; }
+
+ private:
+  // Shared, so that copying the exception object cannot throw.
+  std::shared_ptr<const std::string> message_;
 };
 
-// One test's output capture, shared by the threads that write into it.
-class CaptureSink;
+// One running test's state (its output capture and its failure), shared by the threads that
+// work for the test.
+class TestContext;
 
-// A handle on the calling thread's output capture, so that threads a test starts can write
-// into the same buffer: take it on the test's thread, adopt it on the new one.
+// A handle on the calling thread's output capture and test, so that threads a test starts can
+// write into the same buffer and fail the same test: take it on the test's thread, adopt it
+// on the new one.
 class CaptureHandle {
  public:
   CaptureHandle() = default;
@@ -44,12 +58,12 @@ class CaptureHandle {
  private:
   friend CaptureHandle current_capture();
   friend class CaptureAdoption;
-  explicit CaptureHandle(std::shared_ptr<CaptureSink> sink) : sink_(std::move(sink)) {}
-  std::shared_ptr<CaptureSink> sink_;
+  explicit CaptureHandle(std::shared_ptr<TestContext> context) : context_(std::move(context)) {}
+  std::shared_ptr<TestContext> context_;
 };
-// The calling thread's capture (an empty handle when it has none).
+// The calling thread's capture and test (an empty handle when it has none).
 CaptureHandle current_capture();
-// Makes `handle` the calling thread's capture for as long as the returned guard lives.
+// Makes `handle` the calling thread's capture and test for as long as the returned guard lives.
 class CaptureAdoption {
  public:
   explicit CaptureAdoption(const CaptureHandle& handle);
@@ -58,7 +72,29 @@ class CaptureAdoption {
   CaptureAdoption& operator=(const CaptureAdoption&) = delete;
 
  private:
-  std::shared_ptr<CaptureSink> previous_;
+  std::shared_ptr<TestContext> previous_;
 };
+
+namespace detail {
+// For in_this_capture, in a catch block: a TestFailure was reported and recorded by fail();
+// anything else is reported at `where` and recorded as the failure of the thread's test.
+void helper_thread_threw(SourceLocation where);
+}  // namespace detail
+
+// Wraps `fn` for a thread that the calling test starts (std::thread(in_this_capture(fn),
+// args...)): the thread joins the test's output capture and test while it runs fn(args...).
+// A failure in it fails the test; another exception escaping fn fails the test too, reported
+// at the call of in_this_capture. Neither leaves the thread, so neither ends the process.
+template <class F>
+auto in_this_capture(F fn, SourceLocation where = SourceLocation::current()) {
+  return [handle = current_capture(), fn = std::move(fn), where](auto&&... args) mutable {
+    CaptureAdoption adoption(handle);
+    try {
+      static_cast<void>(fn(std::forward<decltype(args)>(args)...));
+    } catch (...) {
+      detail::helper_thread_threw(where);
+    }
+  };
+}
 
 }  // namespace runner

@@ -3,10 +3,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "runner/black_box.h"
 
 namespace runner {
 
@@ -23,10 +27,13 @@ struct ExpectedFailure {
 // Handed to a benchmark function; iter() runs the body repeatedly and measures it.
 class Bencher {
  public:
-  // Measures `body`; when benchmarks are not being measured it runs the body exactly once.
+  // Measures `body`, called with no arguments (a value it returns goes through black_box);
+  // when benchmarks are not being measured it runs the body exactly once. The body is called
+  // directly in a loop: the one indirect call is per batch of iterations.
   template <typename Body>
   void iter(Body&& body) {
-    run(std::function<void()>(std::forward<Body>(body)));
+    using Callable = std::remove_reference_t<Body>;
+    run(&batch<Callable>, const_cast<void*>(static_cast<const void*>(std::addressof(body))));
   }
   // Bytes processed by one iteration; non-zero adds a MB/s figure to the summary.
   std::uint64_t bytes = 0;
@@ -34,8 +41,20 @@ class Bencher {
  private:
   // The engine makes benchers and reads their samples.
   friend class BenchMeasurement;
+  using Batch = void (*)(void* body, std::uint64_t iterations);
   explicit Bencher(bool measure) : measure_(measure) {}
-  void run(const std::function<void()>& body);
+  template <typename Callable>
+  static void batch(void* body, std::uint64_t iterations) {
+    Callable& callable = *static_cast<Callable*>(body);
+    for (std::uint64_t i = 0; i < iterations; ++i) {
+      if constexpr (std::is_void_v<decltype(callable())>) {
+        callable();
+      } else {
+        black_box(callable());
+      }
+    }
+  }
+  void run(Batch batch, void* body);
   bool measure_;
   std::vector<double> samples_;
 };
@@ -44,7 +63,17 @@ class Bencher {
 using TestFunction = std::optional<std::string> (*)();
 using BenchFunction = void (*)(Bencher&);
 
-// One registry record. Exactly one of `test` and `bench` is set.
+// A test body with state (a table row, a registered callable). The registry keeps it alive.
+class TestBody {
+ public:
+  // Runs the test: it passes unless it fails (runner::fail, a failed check, an exception).
+  virtual void run() const = 0;
+
+ protected:
+  ~TestBody() = default;
+};
+
+// One registry record. Exactly one of `test`, `bench` and `body` is set.
 struct TestEntry {
   const char* name = "";
   bool ignore = false;
@@ -56,6 +85,7 @@ struct TestEntry {
   TestKind test_kind = TestKind::unknown;
   TestFunction test = nullptr;
   BenchFunction bench = nullptr;
+  const TestBody* body = nullptr;
 };
 
 }  // namespace runner

@@ -2,6 +2,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 
 #include "cli/options.h"
@@ -20,11 +21,39 @@
 namespace runner {
 namespace {
 
+// "the registry entry at index N", with its name when it has one.
+std::string entry_label(std::size_t index, const TestEntry* entry) {
+  std::string label = "the registry entry at index " + std::to_string(index);
+  if (entry != nullptr && entry->name != nullptr && *entry->name != '\0') {
+    label += " (`" + std::string(entry->name) + "`)";
+  }
+  return label;
+}
+
+// What is wrong with an entry, to follow its label (nullptr: nothing).
+const char* entry_fault(const TestEntry* entry) {
+  if (entry == nullptr) return "is a null pointer";
+  if (entry->name == nullptr) return "has a null name";
+  if (*entry->name == '\0') return "has an empty name";
+  int functions = (entry->test != nullptr) + (entry->bench != nullptr) + (entry->body != nullptr);
+  if (functions == 1) return nullptr;
+  return functions == 0 ? "must have exactly one of a test function, a benchmark function and a "
+                          "test body, but has none"
+                        : "must have exactly one of a test function, a benchmark function and a "
+                          "test body, but has several";
+}
+
+// A registry the runner cannot list or run is a fatal error that names the first bad entry.
 void check_registry(std::span<const TestEntry* const> registry) {
-  for (const TestEntry* entry : registry) {
-    if ((entry->test == nullptr) == (entry->bench == nullptr)) {
-      fatal("the registry entry `" + std::string(entry->name) +
-            "` must have exactly one of a test function and a benchmark function");
+  std::unordered_map<std::string_view, std::size_t> first_with_name;
+  first_with_name.reserve(registry.size());
+  for (std::size_t index = 0; index < registry.size(); ++index) {
+    const TestEntry* entry = registry[index];
+    if (const char* fault = entry_fault(entry)) fatal(entry_label(index, entry) + " " + fault);
+    auto [first, inserted] = first_with_name.try_emplace(entry->name, index);
+    if (!inserted) {
+      fatal(entry_label(index, entry) + " has the name of the registry entry at index " +
+            std::to_string(first->second) + "; test names must be unique");
     }
   }
 }

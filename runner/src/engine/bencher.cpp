@@ -23,9 +23,9 @@ constexpr std::uint64_t MAX_BATCH = 1ULL << 30;
 // line up.
 constexpr std::size_t MEDIAN_WIDTH = 14;
 
-double time_batch(const std::function<void()>& body, std::uint64_t iterations) {
+double time_batch(void (*batch)(void*, std::uint64_t), void* body, std::uint64_t iterations) {
   auto start = Clock::now();
-  for (std::uint64_t i = 0; i < iterations; ++i) body();
+  batch(body, iterations);
   return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
 }
 
@@ -58,18 +58,18 @@ std::string thousands(double value) {
 
 }  // namespace
 
-void Bencher::run(const std::function<void()>& body) {
+void Bencher::run(Batch batch, void* body) {
   samples_.clear();
   if (!measure_) {
-    body();
+    batch(body, 1);
     return;
   }
   // Grow the batch until one takes long enough for the clock to measure it well.
   std::uint64_t iterations = 1;
   const double target = std::chrono::duration<double, std::nano>(SAMPLE_TARGET).count();
-  while (time_batch(body, iterations) < target && iterations < MAX_BATCH) iterations *= 2;
+  while (time_batch(batch, body, iterations) < target && iterations < MAX_BATCH) iterations *= 2;
   for (int i = 0; i < SAMPLE_COUNT; ++i) {
-    samples_.push_back(time_batch(body, iterations) / static_cast<double>(iterations));
+    samples_.push_back(time_batch(batch, body, iterations) / static_cast<double>(iterations));
   }
 }
 

@@ -14,18 +14,24 @@ namespace {
 
 // Trivially destructible on purpose: a thread_local with a destructor registers it on the
 // thread's first use (a heap allocation) and runs it at exit, a cost every test thread would
-// pay. The owner of the sink keeps it alive while it is set.
-thread_local CaptureSink* current_sink = nullptr;
+// pay. The owner of the context keeps it alive while it is set.
+thread_local TestContext* current_context = nullptr;
 
-// The owner of a capture adopted by CaptureAdoption (whose handle may be a temporary). Only
-// threads that adopt a capture ever touch it, so only they pay for its destructor.
-std::shared_ptr<CaptureSink>& adopted_sink() {
-  thread_local std::shared_ptr<CaptureSink> adopted;
+// The owner of a context adopted by CaptureAdoption (whose handle may be a temporary). Only
+// threads that adopt a context ever touch it, so only they pay for its destructor.
+std::shared_ptr<TestContext>& adopted_context() {
+  thread_local std::shared_ptr<TestContext> adopted;
   return adopted;
 }
 
-std::shared_ptr<CaptureSink> shared_current_sink() {
-  return current_sink != nullptr ? current_sink->shared_from_this() : nullptr;
+std::shared_ptr<TestContext> shared_current_context() {
+  return current_context != nullptr ? current_context->shared_from_this() : nullptr;
+}
+
+// The calling thread's capture: its context when that captures, else none.
+TestContext* current_capture_context() {
+  TestContext* context = current_context;
+  return context != nullptr && context->captures() ? context : nullptr;
 }
 
 // Unbuffered on purpose: every write reaches xsputn/overflow at once, so it lands in the
@@ -37,9 +43,8 @@ class DispatchBuf : public std::streambuf {
 
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    if (CaptureSink* sink = current_sink) {
-      std::lock_guard<std::mutex> lock(sink->mutex);
-      sink->bytes.append(s, static_cast<std::size_t>(n));
+    if (TestContext* capture = current_capture_context()) {
+      capture->append(s, static_cast<std::size_t>(n));
       return n;
     }
     std::lock_guard<std::mutex> lock(passthrough_);
@@ -51,7 +56,7 @@ class DispatchBuf : public std::streambuf {
     return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
   }
   int sync() override {
-    if (current_sink != nullptr) return 0;
+    if (current_capture_context() != nullptr) return 0;
     std::lock_guard<std::mutex> lock(passthrough_);
     return original_->pubsync();
   }
@@ -67,10 +72,11 @@ std::atomic<std::terminate_handler> previous_handler{nullptr};
   // Held until the process ends: no other thread's output can interleave from here on.
   stderr_mutex().lock();
   stdout_mutex().lock();
-  // The sink stays alive: its test's job (or an adoption) owns it while the thread runs.
-  CaptureSink* sink = std::exchange(current_sink, nullptr);
-  if (sink != nullptr) {
-    std::string bytes = sink->copy();
+  // The context stays alive: its test's job (or an adoption) owns it while the thread runs.
+  TestContext* capture = current_capture_context();
+  current_context = nullptr;
+  if (capture != nullptr) {
+    std::string bytes = capture->copy();
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
   }
@@ -100,12 +106,12 @@ void install_capture_streams() {
   });
 }
 
-CaptureSink* thread_capture() {
-  return current_sink;
+TestContext* thread_context() {
+  return current_context;
 }
 
-void set_thread_capture(CaptureSink* sink) {
-  current_sink = sink;
+void set_thread_context(TestContext* context) {
+  current_context = context;
 }
 
 void install_terminate_hook() {
@@ -117,17 +123,18 @@ void remove_terminate_hook() {
 }
 
 CaptureHandle current_capture() {
-  return CaptureHandle(shared_current_sink());
+  return CaptureHandle(shared_current_context());
 }
 
-CaptureAdoption::CaptureAdoption(const CaptureHandle& handle) : previous_(shared_current_sink()) {
-  adopted_sink() = handle.sink_;
-  current_sink = handle.sink_.get();
+CaptureAdoption::CaptureAdoption(const CaptureHandle& handle)
+    : previous_(shared_current_context()) {
+  adopted_context() = handle.context_;
+  current_context = handle.context_.get();
 }
 
 CaptureAdoption::~CaptureAdoption() {
-  current_sink = previous_.get();
-  adopted_sink() = previous_;
+  current_context = previous_.get();
+  adopted_context() = previous_;
 }
 
 }  // namespace runner

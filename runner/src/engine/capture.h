@@ -1,40 +1,25 @@
-// Per-thread capture of what tests write to std::cout, std::cerr and std::clog.
+// Per-thread capture of what tests write to std::cout, std::cerr and std::clog, through the
+// test context each thread works for.
 #pragma once
 
-#include <memory>
 #include <mutex>
-#include <string>
+
+#include "engine/test_context.h"
 
 namespace runner {
 
-// One test's captured output; threads that share a capture append under its lock. Always
-// owned by a std::shared_ptr, so that a thread's capture can be handed to helper threads.
-class CaptureSink : public std::enable_shared_from_this<CaptureSink> {
- public:
-  std::mutex mutex;
-  std::string bytes;
-  std::string copy() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return bytes;
-  }
-  // What was captured so far, leaving the capture empty.
-  std::string take() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return std::move(bytes);
-  }
-};
-
-// Routes std::cout, std::cerr and std::clog through buffers that write into the calling
-// thread's capture when it has one and through to the process's streams otherwise. Installed
-// once per process and never removed, so that threads left running at exit stay safe.
+// Routes std::cout, std::cerr and std::clog through buffers that write into the capture of
+// the calling thread's test context when it has one that captures, and through to the
+// process's streams otherwise. Installed once per process and never removed, so that threads
+// left running at exit stay safe.
 void install_capture_streams();
 
-// The calling thread's capture (nullptr: none), and replacing it. The thread does not own its
-// capture: whoever sets it keeps it alive while it is set. Neither call allocates, and the
+// The calling thread's test context (nullptr: none), and replacing it. The thread does not own
+// its context: whoever sets it keeps it alive while it is set. Neither call allocates, and the
 // thread's record of it needs no clean-up at thread exit, so a test thread that only sets
-// and clears its capture never touches the allocator.
-CaptureSink* thread_capture();
-void set_thread_capture(CaptureSink* sink);
+// and clears its context never touches the allocator.
+TestContext* thread_context();
+void set_thread_context(TestContext* context);
 
 // Held while writing through to standard output or standard error, so that the
 // unrecoverable-failure hook can stop all other output.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "engine/capture.h"
 #include "platform/env.h"
 #include "platform/platform.h"
 #include "runner/runner.h"
@@ -49,6 +50,10 @@ void print_failure_report(std::string_view position, std::string_view message) {
   std::cerr.flush();
 }
 
+void print_failure_report(const SourceLocation& where, std::string_view message) {
+  print_failure_report(position_text(where), message);
+}
+
 std::string current_exception_type_name() {
   const std::type_info* type = abi::__cxa_current_exception_type();
   if (type == nullptr) return "unknown";
@@ -60,8 +65,14 @@ std::string current_exception_type_name() {
 
 void fail(std::string_view message, SourceLocation where) {
   print_failure_report(position_text(where), message);
+  // Recorded before the throw: code under test may catch the exception, never the record.
+  if (TestContext* context = thread_context())
+    context->record_failure({true, std::string(message)});
   throw TestFailure(std::string(message));
 }
+
+TestFailure::TestFailure(std::string message)
+    : message_(std::make_shared<const std::string>(std::move(message))) {}
 
 void fatal(std::string_view message, SourceLocation where) {
   print_failure_report(position_text(where), message);

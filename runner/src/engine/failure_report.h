@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "runner/source_location.h"
+
 namespace runner {
 
 // Names the calling thread for failure reports ("main" for the runner's main thread; nullptr:
@@ -16,6 +18,8 @@ const char* thread_display_name();
 // standard error (its capture, when it has one), followed after the first report of the
 // process by the note on how to get a backtrace.
 void print_failure_report(std::string_view position, std::string_view message);
+// The same at the position of `where`.
+void print_failure_report(const SourceLocation& where, std::string_view message);
 
 // The demangled name of the exception type now being handled.
 std::string current_exception_type_name();

@@ -7,9 +7,11 @@
 
 #include "engine/bench_measurement.h"
 #include "engine/capture.h"
+#include "engine/escaped_exception.h"
 #include "engine/failure_report.h"
 #include "engine/outcome.h"
 #include "engine/runner_options.h"
+#include "engine/test_context.h"
 #include "runner/report.h"
 #include "util/fatal.h"
 #include "util/text.h"
@@ -26,33 +28,37 @@ std::string entry_position(const TestEntry& entry) {
 
 // A failure that did not come through fail() gets its report here, at the entry's position.
 FailurePayload reported(const TestEntry& entry, FailurePayload payload) {
-  std::string message =
-      payload.is_text ? payload.text : "a value of type `" + payload.text + "` was thrown";
-  print_failure_report(entry_position(entry), message);
+  print_failure_report(entry_position(entry), escaped_message(payload));
   return payload;
 }
 
-std::optional<FailurePayload> call_test(const TestEntry& entry, Bencher& bencher) {
+// How the entry's function ended: nullopt when it returned success.
+std::optional<FailurePayload> call_entry(const TestEntry& entry, Bencher& bencher) {
   try {
     if (entry.test != nullptr) {
       if (std::optional<std::string> error = entry.test()) {
         return reported(entry, {true, *error});
       }
+    } else if (entry.body != nullptr) {
+      entry.body->run();
     } else {
       entry.bench(bencher);
     }
     return std::nullopt;
   } catch (const TestFailure& failure) {
-    return FailurePayload{true, failure.what()};  // fail() printed its report already
-  } catch (const std::exception& error) {
-    return reported(entry, {true, error.what()});
-  } catch (const std::string& text) {
-    return reported(entry, {true, text});
-  } catch (const char* text) {
-    return reported(entry, {true, text != nullptr ? text : ""});
+    return FailurePayload{true, failure.message()};  // fail() printed its report already
   } catch (...) {
-    return reported(entry, {false, current_exception_type_name()});
+    return reported(entry, escaped_payload());
   }
+}
+
+// The test's failure is the first one recorded in its context (one the test caught, or one
+// of a helper thread), else whatever ended its function.
+std::optional<FailurePayload> call_test(const TestEntry& entry, TestContext& context,
+                                        Bencher& bencher) {
+  std::optional<FailurePayload> ended = call_entry(entry, bencher);
+  if (std::optional<FailurePayload> recorded = context.failure()) return recorded;
+  return ended;
 }
 
 struct TestRun {
@@ -61,21 +67,22 @@ struct TestRun {
   std::string captured;
 };
 
-// Calls the test with the calling thread's name, and its capture when `sink` is set, set to
-// the test's, then restores both.
-TestRun call_captured(const TestEntry& entry, CaptureSink* sink, bool timed, Bencher& bencher) {
-  CaptureSink* previous = thread_capture();
+// Calls the test with the calling thread's name and test context set to the test's, then
+// restores both.
+TestRun call_in_context(const TestEntry& entry, TestContext& context, bool timed,
+                        Bencher& bencher) {
+  TestContext* previous = thread_context();
   const char* previous_name = thread_display_name();
   set_thread_display_name(entry.name);
-  if (sink != nullptr) set_thread_capture(sink);
+  set_thread_context(&context);
   auto start = Clock::now();
   TestRun run;
-  run.failure = call_test(entry, bencher);
+  run.failure = call_test(entry, context, bencher);
   if (timed) run.exec_time = Clock::now() - start;
-  set_thread_capture(previous);
+  set_thread_context(previous);
   set_thread_display_name(previous_name);
   // Taken, not copied: what a helper thread still writes after the test lands nowhere either way.
-  if (sink != nullptr) run.captured = sink->take();
+  if (context.captures()) run.captured = context.take();
   return run;
 }
 
@@ -112,7 +119,7 @@ class TestJob final : public ThreadTask {
           std::shared_ptr<DoneChannel> done)
       : entry_(entry), time_options_(options.time_options), done_(std::move(done)) {
     result_.id = id;
-    if (!options.no_capture) sink_ = std::make_shared<CaptureSink>();
+    context_ = std::make_shared<TestContext>(!options.no_capture);
   }
 
   // The test's thread: named after the test, runs it, lets go of the job.
@@ -125,7 +132,7 @@ class TestJob final : public ThreadTask {
   // Runs the test on the calling thread; its result is ready after.
   void execute() {
     Bencher once = BenchMeasurement::make(false);
-    TestRun run = call_captured(entry_, sink_.get(), time_options_.has_value(), once);
+    TestRun run = call_in_context(entry_, *context_, time_options_.has_value(), once);
     result_.entry = entry_;
     result_.outcome = classify_outcome(entry_, run.failure ? &*run.failure : nullptr, time_options_,
                                        run.exec_time);
@@ -160,7 +167,7 @@ class TestJob final : public ThreadTask {
   TestEntry entry_;  // a copy: an abandoned test's thread may outlive the run's own copies
   std::optional<TimeOptions> time_options_;
   std::shared_ptr<DoneChannel> done_;
-  std::shared_ptr<CaptureSink> sink_;  // null: output not captured
+  std::shared_ptr<TestContext> context_;
   CompletedTest result_;
 };
 
@@ -209,9 +216,8 @@ std::size_t test_stack_size(const RunnerOptions& options) {
 
 CompletedTest run_benchmark(const RunnerOptions& options, std::size_t id, const TestEntry& entry) {
   Bencher bencher = BenchMeasurement::make(true);
-  std::shared_ptr<CaptureSink> sink =
-      options.no_capture ? nullptr : std::make_shared<CaptureSink>();
-  TestRun run = call_captured(entry, sink.get(), options.time_options.has_value(), bencher);
+  auto context = std::make_shared<TestContext>(!options.no_capture);
+  TestRun run = call_in_context(entry, *context, options.time_options.has_value(), bencher);
   TestOutcome outcome = classify_outcome(entry, run.failure ? &*run.failure : nullptr,
                                          options.time_options, run.exec_time);
   if (outcome.kind == OutcomeKind::Ok) {

@@ -1,0 +1,108 @@
+# runner_discover_tests(<target>
+#                       [TEST_PREFIX <prefix>]
+#                       [EXTRA_ARGS <arg>...]
+#                       [WORKING_DIRECTORY <dir>]
+#                       [PROPERTIES <name> <value>...]
+#                       [DISCOVERY_TIMEOUT <seconds>])
+#
+# Registers with CTest one test per test of the runner program <target>, named <prefix><name>.
+# The tests are read when CTest starts, from the program's JSON listing, and read again whenever
+# the program is newer than the list kept from the last reading. Each test runs
+# `<target> --exact <name> <EXTRA_ARGS>` (through the target's CROSSCOMPILING_EMULATOR when it
+# has one) in WORKING_DIRECTORY (default: the current binary directory), carries the label its
+# listing gives it (`test` or `benchmark`) besides the LABELS given in PROPERTIES, and is
+# DISABLED when the program ignores it. DISCOVERY_TIMEOUT bounds the listing (default 120 s:
+# an emulator may first have to set itself up). A property value that is itself a list (other
+# than LABELS) cannot be given through PROPERTIES.
+include_guard(GLOBAL)
+
+# The CTest-time half, which sits beside this file in the source tree and installed.
+include(${CMAKE_CURRENT_LIST_DIR}/RunnerAddDiscoveredTests.cmake)
+
+function(runner_discover_tests target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TEST_PREFIX;WORKING_DIRECTORY;DISCOVERY_TIMEOUT"
+                        "EXTRA_ARGS;PROPERTIES")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "runner_discover_tests: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT TARGET ${target})
+    message(FATAL_ERROR "runner_discover_tests: ${target} is not a target")
+  endif()
+  if(NOT arg_WORKING_DIRECTORY)
+    set(arg_WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  endif()
+  if(NOT arg_DISCOVERY_TIMEOUT)
+    set(arg_DISCOVERY_TIMEOUT 120)
+  endif()
+
+  # LABELS merge with the label of each test's kind; the other properties pass as they are.
+  set(labels "")
+  set(properties "")
+  set(pairs ${arg_PROPERTIES})
+  list(LENGTH pairs count)
+  math(EXPR odd "${count} % 2")
+  if(odd)
+    message(FATAL_ERROR "runner_discover_tests: PROPERTIES takes pairs of a name and a value")
+  endif()
+  while(count GREATER 0)
+    list(POP_FRONT pairs name value)
+    math(EXPR count "${count} - 2")
+    if(name STREQUAL "LABELS")
+      list(APPEND labels ${value})
+    else()
+      list(APPEND properties "${name}" "${value}")
+    endif()
+  endwhile()
+
+  # A target may be discovered more than once (other prefixes, other arguments).
+  get_property(calls TARGET ${target} PROPERTY RUNNER_DISCOVER_TESTS_CALLS)
+  if(NOT calls)
+    set(calls 0)
+  endif()
+  math(EXPR calls "${calls} + 1")
+  set_property(TARGET ${target} PROPERTY RUNNER_DISCOVER_TESTS_CALLS ${calls})
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_runner_tests")
+  if(calls GREATER 1)
+    string(APPEND base "_${calls}")
+  endif()
+
+  set(content "# The runner tests of ${target}, read at CTest time (runner_discover_tests).\n")
+  set(value_of_target "${target}")
+  set(value_of_prefix "${arg_TEST_PREFIX}")
+  set(value_of_extra_args "${arg_EXTRA_ARGS}")
+  set(value_of_working_directory "${arg_WORKING_DIRECTORY}")
+  set(value_of_properties "${properties}")
+  set(value_of_labels "${labels}")
+  set(value_of_timeout "${arg_DISCOVERY_TIMEOUT}")
+  foreach(setting target prefix extra_args working_directory properties labels timeout)
+    _runner_bracket(quoted "${value_of_${setting}}")
+    string(APPEND content "set(_runner_discovery_${setting} ${quoted})\n")
+  endforeach()
+  string(APPEND content
+    "set(_runner_discovery_executable [==[$<TARGET_FILE:${target}>]==])\n"
+    "set(_runner_discovery_emulator "
+    "[==[$<TARGET_PROPERTY:${target},CROSSCOMPILING_EMULATOR>]==])\n"
+    "set(_runner_discovery_tests_file [==[${base}_tests-$<CONFIG>.cmake]==])\n"
+    "set(_runner_discovery_cmake [==[${CMAKE_COMMAND}]==])\n"
+    "include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RunnerAddDiscoveredTests.cmake]==])\n"
+    "_runner_add_discovered_tests()\n")
+
+  get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  set(include_file "${base}_include.cmake")
+  if(multi_config)
+    # CTest names its configuration (ctest -C) when it reads the include file.
+    file(GENERATE OUTPUT "${base}_include-$<CONFIG>.cmake" CONTENT "${content}")
+    file(WRITE "${include_file}"
+         "if(EXISTS \"${base}_include-\${CTEST_CONFIGURATION_TYPE}.cmake\")\n"
+         "  include(\"${base}_include-\${CTEST_CONFIGURATION_TYPE}.cmake\")\n"
+         "else()\n"
+         "  add_test([==[${arg_TEST_PREFIX}${target}_NOT_BUILT]==] [==[${CMAKE_COMMAND}]==]"
+         " -E echo \"${target}: no such configuration; run ctest with -C <configuration>\")\n"
+         "  set_tests_properties([==[${arg_TEST_PREFIX}${target}_NOT_BUILT]==]"
+         " PROPERTIES WILL_FAIL TRUE)\n"
+         "endif()\n")
+  else()
+    file(GENERATE OUTPUT "${include_file}" CONTENT "${content}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()

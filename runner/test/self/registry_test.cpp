@@ -1,0 +1,119 @@
+// The registry the macros fill: names, options and positions of its entries, and its order.
+#include <runner/test.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <string_view>
+
+namespace {
+
+const runner::TestEntry* find_entry(std::string_view name) {
+  for (const runner::TestEntry* entry : runner::registered_tests()) {
+    if (entry->name == name) return entry;
+  }
+  runner::fail("no registered test named " + std::string(name));
+}
+
+std::atomic<int> registered_calls{0};
+const unsigned registration_line = __LINE__ + 2;
+const bool registered_at_start =
+    (runner::register_test(
+         "registry::registered_at_start", [] { ++registered_calls; },
+         {.ignore = "only its entry is checked", .kind = runner::TestKind::integration}),
+     true);
+
+struct Word {
+  const char* name;
+  int length;
+};
+const Word words[] = {{"alpha", 5}, {"beta", 4}};
+const char* const streamed[] = {"first", "second"};
+struct Opaque {
+  int value;
+};
+const Opaque opaque[] = {{1}, {2}, {3}};
+
+}  // namespace
+
+RUNNER_TEST_TABLE(registry_row_named, words) {
+  runner::check_eq(std::string_view(row.name).size(), row.length);
+}
+RUNNER_TEST_TABLE(registry_row_streamed, streamed) {
+  RUNNER_CHECK(row != nullptr);
+}
+RUNNER_TEST_TABLE(registry_row_indexed, opaque) {
+  runner::check_gt(row.value, 0);
+}
+
+RUNNER_TEST(registry_table_rows_are_named_by_name_member_text_or_index) {
+  for (const char* name :
+       {"registry_row_named::alpha", "registry_row_named::beta", "registry_row_streamed::first",
+        "registry_row_streamed::second", "registry_row_indexed::0", "registry_row_indexed::2"}) {
+    runner::check_eq(find_entry(name)->name, name);
+  }
+}
+
+RUNNER_TEST(registry_is_sorted_by_name) {
+  std::vector<const runner::TestEntry*> tests = runner::registered_tests();
+  runner::check_gt(tests.size(), 10u);
+  RUNNER_CHECK(std::is_sorted(tests.begin(), tests.end(), [](auto* a, auto* b) {
+    return std::string_view(a->name) < std::string_view(b->name);
+  }));
+}
+
+RUNNER_TEST(registry_entry_has_the_macro_position_and_unit_kind) {
+  const unsigned macro_line = __LINE__ - 1;
+  const runner::TestEntry* entry =
+      find_entry("registry_entry_has_the_macro_position_and_unit_kind");
+  runner::check_eq(std::string_view(entry->source_path), "runner/test/self/registry_test.cpp");
+  runner::check_eq(entry->start_line, macro_line);
+  runner::check_eq(entry->end_line, entry->start_line);
+  runner::check_gt(entry->end_col, entry->start_col);
+  runner::check_eq(entry->test_kind, runner::TestKind::unit);
+  RUNNER_CHECK(!entry->ignore);
+  RUNNER_CHECK(entry->expected_failure.kind == runner::ExpectedFailureKind::none);
+  RUNNER_CHECK(entry->body != nullptr && entry->test == nullptr && entry->bench == nullptr);
+}
+
+RUNNER_TEST(registry_should_fail, .should_fail = true) {
+  runner::fail("expected");
+}
+RUNNER_TEST(registry_should_fail_with, .should_fail_with = "expected text") {
+  runner::fail("the expected text");
+}
+RUNNER_TEST(registry_ignored_without_reason, .ignore = "") {}
+
+RUNNER_TEST(registry_options_reach_the_entries) {
+  const runner::TestEntry* any = find_entry("registry_should_fail");
+  RUNNER_CHECK(any->expected_failure.kind == runner::ExpectedFailureKind::any);
+  const runner::TestEntry* with = find_entry("registry_should_fail_with");
+  RUNNER_CHECK(with->expected_failure.kind == runner::ExpectedFailureKind::with_message);
+  runner::check_eq(with->expected_failure.message, "expected text");
+  const runner::TestEntry* ignored = find_entry("registry_ignored_without_reason");
+  RUNNER_CHECK(ignored->ignore);
+  runner::check_eq(ignored->ignore_message, nullptr);
+}
+
+RUNNER_TEST(registry_register_test_keeps_its_arguments) {
+  RUNNER_CHECK(registered_at_start);
+  const runner::TestEntry* entry = find_entry("registry::registered_at_start");
+  RUNNER_CHECK(entry->ignore);
+  runner::check_eq(entry->ignore_message, "only its entry is checked");
+  runner::check_eq(entry->test_kind, runner::TestKind::integration);
+  runner::check_eq(entry->start_line, registration_line);
+  int before = registered_calls;
+  entry->body->run();
+  runner::check_eq(registered_calls.load(), before + 1);
+}
+
+RUNNER_TEST(registry_register_test_copies_what_it_is_given) {
+  std::string name = "registry::registered_in_a_test";
+  std::string reason = "registered while the run goes on";
+  runner::register_test(name, [] {}, {.ignore = reason.c_str(), .should_fail_with = "text"});
+  name.assign(name.size(), 'x');
+  reason.assign(reason.size(), 'x');
+  const runner::TestEntry* entry = find_entry("registry::registered_in_a_test");
+  runner::check_eq(entry->ignore_message, "registered while the run goes on");
+  runner::check_eq(entry->expected_failure.message, "text");
+}

@@ -1,0 +1,76 @@
+// How failed checks show values (runner::show_value), one row per kind of value.
+#include <runner/test.h>
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct Pair {
+  std::int32_t first, second;
+};
+struct Owner {
+  std::string text;
+};
+enum class Level : std::int16_t { low = -3 };
+enum Plain { plain_value = 5 };
+
+struct Shown {
+  const char* name;
+  std::string shown;
+  std::string_view expected;
+};
+
+const char* const null_text = nullptr;
+const char buffer_with_nul[6] = {'a', 'b', '\0', 'c', 'd', 'e'};
+const char buffer_without_nul[3] = {'x', 'y', 'z'};
+
+const Shown values[] = {
+    {"int", runner::show_value(-42), "-42"},
+    {"unsigned_max", runner::show_value(std::numeric_limits<std::uint64_t>::max()),
+     "18446744073709551615"},
+    {"double", runner::show_value(0.5), "0.5"},
+    {"bool", runner::show_value(false), "false"},
+    {"nullptr", runner::show_value(nullptr), "nullptr"},
+    {"char", runner::show_value('x'), "'x'"},
+    {"char_quote", runner::show_value('\''), "'\\''"},
+    {"char_high_byte", runner::show_value('\xe9'), "'\\xe9'"},
+    {"signed_char", runner::show_value(static_cast<signed char>(-5)), "-5"},
+    {"unsigned_char", runner::show_value(static_cast<unsigned char>(200)), "200"},
+    {"string", runner::show_value(std::string("a \"b\" \\")), "\"a \\\"b\\\" \\\\\""},
+    {"string_view", runner::show_value(std::string_view("line\nnext\ttab\r")),
+     "\"line\\nnext\\ttab\\r\""},
+    {"c_string", runner::show_value("plain"), "\"plain\""},
+    {"null_c_string", runner::show_value(null_text), "nullptr"},
+    {"array_up_to_nul", runner::show_value(buffer_with_nul), "\"ab\""},
+    {"array_without_nul", runner::show_value(buffer_without_nul), "\"xyz\""},
+    {"controls", runner::show_value(std::string("\x01\x1b\x7f", 3)), "\"\\x01\\x1b\\x7f\""},
+    {"embedded_nul", runner::show_value(std::string("a\0b", 3)), "\"a\\0b\""},
+    {"utf8_kept", runner::show_value(std::string("caf\xc3\xa9 \xf0\x9f\x90\xa6")),
+     "\"caf\xc3\xa9 \xf0\x9f\x90\xa6\""},
+    {"stray_continuation", runner::show_value(std::string("\x80z")), "\"\\x80z\""},
+    {"truncated_sequence", runner::show_value(std::string("\xe2\x82")), "\"\\xe2\\x82\""},
+    {"overlong", runner::show_value(std::string("\xc0\x80\xe0\x80\x80")),
+     "\"\\xc0\\x80\\xe0\\x80\\x80\""},
+    {"surrogate", runner::show_value(std::string("\xed\xa0\x80")), "\"\\xed\\xa0\\x80\""},
+    {"beyond_unicode", runner::show_value(std::string("\xf4\x90\x80\x80")),
+     "\"\\xf4\\x90\\x80\\x80\""},
+    {"scoped_enum", runner::show_value(Level::low), "-3"},
+    {"plain_enum_streams_as_int", runner::show_value(plain_value), "5"},
+    {"vector", runner::show_value(std::vector<int>{1, 2, 3}), "[1, 2, 3]"},
+    {"empty_vector", runner::show_value(std::vector<int>{}), "[]"},
+    {"array_of_strings", runner::show_value(std::array<std::string, 2>{"a", "b"}),
+     "[\"a\", \"b\"]"},
+    {"bytes", runner::show_value(Pair{0x01020304, -1}), "04 03 02 01 ff ff ff ff"},
+    {"type_name", runner::show_value(Owner{"x"}), "(anonymous namespace)::Owner"},
+};
+
+}  // namespace
+
+RUNNER_TEST_TABLE(show_value, values) {
+  runner::check_eq(row.shown, row.expected);
+}
