@@ -11,10 +11,7 @@ namespace runner_test {
 namespace {
 
 ProgramResult engine(std::vector<std::string> args) {
-  args.insert(args.begin(), program_path("engine"));
-  // The thread count comes from the arguments; keep the environment from changing it.
-  return run_program(
-      {args, {{"TESTRUN_THREADS", std::nullopt}, {"TESTRUN_NOCAPTURE", std::nullopt}}, ""});
+  return run_fixture("engine", std::move(args));
 }
 
 struct OutputCase {

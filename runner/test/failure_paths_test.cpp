@@ -10,9 +10,7 @@ namespace runner_test {
 namespace {
 
 ProgramResult failure_paths(std::vector<std::string> args) {
-  args.insert(args.begin(), program_path("failure_paths"));
-  return run_program(
-      {args, {{"TESTRUN_THREADS", std::nullopt}, {"TESTRUN_NOCAPTURE", std::nullopt}}, ""});
+  return run_fixture("failure_paths", std::move(args));
 }
 
 TEST(FailurePaths, CaughtFailuresAndHelperThreadFailuresFailTheirTests) {

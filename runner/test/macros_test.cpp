@@ -10,13 +10,7 @@ namespace runner_test {
 namespace {
 
 ProgramResult macros(std::vector<std::string> args, const std::string& program = "macros") {
-  args.insert(args.begin(), program_path(program));
-  // -Z unstable-options (for the JSON and JUnit formats) needs TESTRUN_UNSTABLE.
-  return run_program({args,
-                      {{"TESTRUN_THREADS", std::nullopt},
-                       {"TESTRUN_NOCAPTURE", std::nullopt},
-                       {"TESTRUN_UNSTABLE", "1"}},
-                      ""});
+  return run_fixture(program, std::move(args));
 }
 
 struct OutputCase {

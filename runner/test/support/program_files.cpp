@@ -29,6 +29,15 @@ std::string program_path(const std::string& name) {
   return std::string(RUNNER_TEST_BIN_DIR) + "/runner_prog_" + name + EXE_SUFFIX;
 }
 
+ProgramResult run_fixture(const std::string& name, std::vector<std::string> args) {
+  args.insert(args.begin(), program_path(name));
+  return run_program({args,
+                      {{"TESTRUN_THREADS", std::nullopt},
+                       {"TESTRUN_NOCAPTURE", std::nullopt},
+                       {"TESTRUN_UNSTABLE", "1"}},
+                      ""});
+}
+
 std::string unique_tag() {
   static std::atomic<unsigned> counter{0};
   static const unsigned process_seed = std::random_device{}();

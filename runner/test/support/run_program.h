@@ -41,6 +41,10 @@ std::string find_tool(const std::string& name);
 
 // The path of a registry program built from runner/test/programs/NAME.cpp.
 std::string program_path(const std::string& name);
+// Runs programs/NAME with `args`. The thread count and capture come from the arguments alone
+// (the environment's settings for them are removed); TESTRUN_UNSTABLE is set, for the
+// machine-readable formats.
+ProgramResult run_fixture(const std::string& name, std::vector<std::string> args);
 // The path of the runner's example program.
 inline const std::string EXAMPLE_PATH = RUNNER_TEST_EXAMPLE;
 // The contents of runner/test/expected/NAME.
