@@ -31,25 +31,24 @@ constexpr std::string_view EXPLANATIONS =
     "This can be overridden with the --no-capture flag to a value other than \"0\".\n"
     "Logging is not captured by default.\n";
 
-// How tests are declared: the fields of a TestEntry in the registry.
+// How tests are declared: the macros of runner/test.h and the fields of a TestEntry.
 constexpr std::string_view TEST_MARKERS =
     "Test Attributes:\n"
     "\n"
-    "    `.test = function`  - The registry entry (a runner::TestEntry) is a test to\n"
-    "                          be run. The function takes no arguments and returns\n"
-    "                          std::nullopt on success or an error text.\n"
+    "    `RUNNER_TEST(name)` - A test to be run: the body that follows takes no\n"
+    "                          arguments. In a registry built by hand, an entry\n"
+    "                          (a runner::TestEntry) with `.test` or `.body`.\n"
     "    `.bench = function` - The entry is a benchmark to be run. The function\n"
     "                          takes one argument, the runner::Bencher.\n"
-    "    `.expected_failure` - The test (an entry that also sets `.test`) passes only\n"
-    "                          if its code fails: a failed check, runner::fail(), a\n"
-    "                          thrown exception or a returned error text. Use\n"
-    "                          {ExpectedFailureKind::any} for any failure, or give a\n"
-    "                          text which the failure message must contain:\n"
-    "                          {ExpectedFailureKind::with_message, \"exit code 2\"}.\n"
-    "    `.ignore = true`    - Set on a test entry, the runner ignores the test\n"
+    "    `.should_fail`      - The test passes only if its code fails: a failed\n"
+    "                          check, runner::fail() or a thrown exception. A\n"
+    "                          text may be given which the failure message must\n"
+    "                          contain: RUNNER_TEST(name, .should_fail_with =\n"
+    "                          \"exit code 2\") (in an entry, `.expected_failure`).\n"
+    "    `.ignore = \"why\"`   - Given to a test, the runner ignores the test\n"
     "                          during normal runs. Running with --ignored or\n"
-    "                          --include-ignored runs such tests; `.ignore_message`\n"
-    "                          may say why the test is ignored.\n";
+    "                          --include-ignored runs such tests; the text may\n"
+    "                          say why the test is ignored.\n";
 
 std::vector<std::string_view> split_words(std::string_view line) {
   std::vector<std::string_view> words;
