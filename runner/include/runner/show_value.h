@@ -22,6 +22,11 @@ std::string quoted_text(std::string_view text);
 std::string quoted_char(char c);
 // The bytes of an object in memory order, as two-digit hex numbers separated by spaces.
 std::string hex_bytes(const void* data, std::size_t size);
+// The shortest text that reads back as exactly `value`, so that two values that differ never
+// show alike (0.30000000000000004 against 0.3, not 0.3 against 0.3).
+std::string float_text(float value);
+std::string float_text(double value);
+std::string float_text(long double value);
 // The name of a type as written in source (demangled where the platform allows).
 std::string type_name(const std::type_info& type);
 
@@ -58,7 +63,8 @@ std::string_view array_text(const char (&text)[N]) {
 
 // The text a failed check shows for `value`: text (std::string, std::string_view, C strings)
 // in double quotes with escapes; a char in single quotes; bool as true or false; nullptr;
-// signed and unsigned char as numbers; otherwise operator<< when the type has one; a scoped
+// signed and unsigned char as numbers; floating-point numbers in full (the shortest text that
+// reads back as the same value); otherwise operator<< when the type has one; a scoped
 // enum as its number; a range as its elements in brackets; any other trivially copyable value
 // as its bytes in hex; else the name of its type.
 template <class T>
@@ -71,6 +77,8 @@ std::string show_value(const T& value) {
     return detail::quoted_char(value);
   } else if constexpr (std::is_same_v<T, signed char> || std::is_same_v<T, unsigned char>) {
     return std::to_string(static_cast<int>(value));
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return detail::float_text(value);
   } else if constexpr (detail::CharArray<T>) {
     return detail::quoted_text(detail::array_text(value));
   } else if constexpr (detail::CharPointer<T>) {

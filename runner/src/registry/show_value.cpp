@@ -1,5 +1,6 @@
 #include "runner/show_value.h"
 
+#include <charconv>
 #include <cstdint>
 
 namespace runner::detail {
@@ -82,6 +83,26 @@ std::string quoted_text(std::string_view text) {
 
 std::string quoted_char(char c) {
   return quoted(std::string_view(&c, 1), '\'');
+}
+
+template <class Float>
+std::string shortest_text(Float value) {
+  // Room for the longest form of any of the three types, exponent and sign included.
+  char buffer[128];
+  std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string float_text(float value) {
+  return shortest_text(value);
+}
+
+std::string float_text(double value) {
+  return shortest_text(value);
+}
+
+std::string float_text(long double value) {
+  return shortest_text(value);
 }
 
 std::string hex_bytes(const void* data, std::size_t size) {

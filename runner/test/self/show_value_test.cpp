@@ -34,6 +34,10 @@ const Shown values[] = {
     {"unsigned_max", runner::show_value(std::numeric_limits<std::uint64_t>::max()),
      "18446744073709551615"},
     {"double", runner::show_value(0.5), "0.5"},
+    // Default stream precision would show both of these as 0.3.
+    {"double_in_full", runner::show_value(0.1 + 0.2), "0.30000000000000004"},
+    {"float_in_full", runner::show_value(0.1f), "0.1"},
+    {"double_exponent", runner::show_value(1e300), "1e+300"},
     {"bool", runner::show_value(false), "false"},
     {"nullptr", runner::show_value(nullptr), "nullptr"},
     {"char", runner::show_value('x'), "'x'"},
