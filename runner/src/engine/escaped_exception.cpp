@@ -5,6 +5,7 @@
 
 #include "engine/capture.h"
 #include "engine/failure_report.h"
+#include "registry/type_name.h"
 #include "runner/runner.h"
 
 namespace runner {
@@ -19,7 +20,7 @@ FailurePayload escaped_payload() {
   } catch (const char* text) {
     return {true, text != nullptr ? text : ""};
   } catch (...) {
-    return {false, current_exception_type_name()};
+    return {false, detail::handled_exception_type_name()};
   }
 }
 

@@ -1,12 +1,8 @@
 #include "engine/failure_report.h"
 
-#include <cxxabi.h>
-
 #include <atomic>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <typeinfo>
 
 #include "engine/capture.h"
 #include "platform/env.h"
@@ -52,15 +48,6 @@ void print_failure_report(std::string_view position, std::string_view message) {
 
 void print_failure_report(const SourceLocation& where, std::string_view message) {
   print_failure_report(position_text(where), message);
-}
-
-std::string current_exception_type_name() {
-  const std::type_info* type = abi::__cxa_current_exception_type();
-  if (type == nullptr) return "unknown";
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> name(
-      abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
-  return status == 0 && name ? std::string(name.get()) : std::string(type->name());
 }
 
 void fail(std::string_view message, SourceLocation where) {

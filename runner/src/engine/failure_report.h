@@ -21,7 +21,4 @@ void print_failure_report(std::string_view position, std::string_view message);
 // The same at the position of `where`.
 void print_failure_report(const SourceLocation& where, std::string_view message);
 
-// The demangled name of the exception type now being handled.
-std::string current_exception_type_name();
-
 }  // namespace runner
