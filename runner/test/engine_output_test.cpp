@@ -135,8 +135,12 @@ TEST(EngineOutput, BenchModeIgnoresTestsAndMeasuresBenchmarks) {
 TEST(EngineOutput, TerminateHookEmptiesTheDyingTestsCapture) {
   ProgramResult result = engine({"terminate", "threads=2"});
   EXPECT_NE(result.out.find("captured before terminate\n"), std::string::npos) << result.out;
-  // Ended by SIGABRT on POSIX; the C runtime's abort() ends a Windows process with exit value 3.
-  EXPECT_EQ(result.exit_code, ON_WINDOWS ? 3 : -1);
+  // The abort that follows is a crash of the run: the test is named and fails, and the run
+  // ends with the failure status.
+  EXPECT_NE(result.out.find("test terminates ... FAILED\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find(" while this test was running:\n    terminates\n"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.exit_code, 101);
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ TEST(JsonEvents, ListingLines) {
 }
 
 TEST(JsonReport, WritesEachEventAsOneLineAndTellsTheVerdict) {
-  JsonReport report(false);
+  JsonReport report(stdout_stream(), false);
   RunState state;
   testing::internal::CaptureStdout();
   report.run_start(1, std::nullopt);

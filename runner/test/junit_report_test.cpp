@@ -95,8 +95,11 @@ TEST(JunitTestcase, ElementPerOutcome) {
   const std::string start = "<testcase classname=\"integration\" name=\"native_x\" time=\"";
   JunitResult message = result_of(OutcomeKind::FailedWithMessage, "out");
   message.outcome.message = "panic did not contain expected string\n      panic message: \"<a>\"";
+  // A benchmark's samples add up in nanoseconds; its time is written in seconds.
   JunitResult bench = result_of(OutcomeKind::Benchmarked);
   bench.outcome.bench.total_ns = 1234567.5;
+  JunitResult long_bench = result_of(OutcomeKind::Benchmarked);
+  long_bench.outcome.bench.total_ns = 2.5e9;
   JunitResult quoted = result_of(OutcomeKind::Ok);
   quoted.entry.name = "say \"<hi>\" & go";
   const CaseElement cases[] = {
@@ -117,7 +120,9 @@ TEST(JunitTestcase, ElementPerOutcome) {
        start + "1.5\"><failure type=\"timeout\"/></testcase>"},
       {"ignored", result_of(OutcomeKind::Ignored, "x"), true, ""},
       {"bench", bench, false,
-       "<testcase classname=\"benchmark::integration\" name=\"native_x\" time=\"1234567.5\" />"},
+       "<testcase classname=\"benchmark::integration\" name=\"native_x\" time=\"0.0012345675\" />"},
+      {"bench over a second", long_bench, false,
+       "<testcase classname=\"benchmark::integration\" name=\"native_x\" time=\"2.5\" />"},
       {"escaped name", quoted, false,
        "<testcase classname=\"integration\" name=\"say &quot;&lt;hi&gt;&quot; &amp; go\" "
        "time=\"0\"/>"},
@@ -127,7 +132,7 @@ TEST(JunitTestcase, ElementPerOutcome) {
 }
 
 TEST(JunitReport, DeclarationAtStartAndTheDocumentAtTheEnd) {
-  JunitReport report(false);
+  JunitReport report(stdout_stream(), false);
   RunState state;
   state.total = 3;
   testing::internal::CaptureStdout();

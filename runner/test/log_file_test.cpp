@@ -109,3 +109,41 @@ TEST_F(LogFileTest, WriteFailureIsAnOutputError) {
 
 }  // namespace
 }  // namespace runner
+
+namespace runner {
+namespace {
+
+struct WarningCase {
+  std::vector<std::string> format;
+  bool on_stdout;  // ahead of the console report, which continues its line
+};
+
+// The deprecation warning must not spoil a machine-readable report on standard output.
+TEST_F(LogFileTest, DeprecationWarningGoesWhereItSpoilsNoReport) {
+  const std::string warning = "warning: `--logfile` is deprecated";
+  const std::vector<WarningCase> cases = {
+      {{}, true},
+      {{"--format=terse"}, true},
+      {{"-Zunstable-options", "--format=json"}, false},
+      {{"-Zunstable-options", "--format=junit"}, false},
+  };
+  for (const WarningCase& c : cases) {
+    std::vector<std::string> args = {runner_test::EXAMPLE_PATH, "adds_up", "--logfile",
+                                     (dir_ / "log").string()};
+    args.insert(args.end(), c.format.begin(), c.format.end());
+    runner_test::ProgramResult result = runner_test::run_runner_program(args);
+    std::string what = c.format.empty() ? "pretty" : c.format.back();
+    EXPECT_EQ(result.exit_code, 0) << what;
+    if (c.on_stdout) {
+      EXPECT_EQ(result.out.rfind(warning + "\n", 0), 0u) << what << ": " << result.out;
+      EXPECT_EQ(result.err, "") << what;
+    } else {
+      EXPECT_EQ(result.err, warning + "\n") << what;
+      EXPECT_EQ(result.out.find(warning), std::string::npos) << what << ": " << result.out;
+      EXPECT_EQ(result.out.front(), c.format.back() == "--format=json" ? '{' : '<') << what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace runner

@@ -27,12 +27,22 @@ struct BenchSummary {
 // "   1,234.00 ns/iter (+/- 5.00)" and an optional " = N MB/s".
 std::string bench_summary_text(const BenchSummary& summary);
 
-enum class OutcomeKind { Ok, Failed, FailedWithMessage, Ignored, Benchmarked, TimeLimitExceeded };
+// Crashed: the test ended the process it ran in (a crash, an abort, an exit) or its child
+// process in the isolated mode; the message says how ("terminated by signal 11 (SIGSEGV)").
+enum class OutcomeKind {
+  Ok,
+  Failed,
+  FailedWithMessage,
+  Ignored,
+  Benchmarked,
+  TimeLimitExceeded,
+  Crashed
+};
 
 // How one test ended.
 struct TestOutcome {
   OutcomeKind kind = OutcomeKind::Ok;
-  std::string message;  // FailedWithMessage: the runner's own words
+  std::string message;  // FailedWithMessage, Crashed: the runner's own words
   BenchSummary bench;   // Benchmarked: the measurement
 };
 

@@ -12,11 +12,6 @@
 namespace runner {
 namespace {
 
-// The error made where this is called.
-SettingError setting_error(std::string message, SourceLocation where = SourceLocation::current()) {
-  return SettingError{std::move(message), where};
-}
-
 // Milliseconds beyond what nanoseconds can hold are treated as "never reached".
 std::chrono::nanoseconds from_milliseconds(std::uint64_t ms) {
   constexpr auto max_ns = std::chrono::nanoseconds::max();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "engine/runner_options.h"
@@ -25,6 +26,12 @@ struct SettingError {
   std::string message;
   SourceLocation where;
 };
+
+// The error made where this is called.
+inline SettingError setting_error(std::string message,
+                                  SourceLocation where = SourceLocation::current()) {
+  return SettingError{std::move(message), where};
+}
 
 // A setting's value, or why it ends the run.
 template <typename T>

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/engine_protocol.h"
 #include "cli/numbers.h"
 #include "cli/scan.h"
 #include "engine/runner_options.h"
@@ -181,6 +182,9 @@ ParseResult build_options(const ScannedWords& words, const EnvLookup& env) {
   if (Check error = apply_color(words, options)) return OptionsError{*error};
   if (Check error = apply_format(words, unstable, options)) return OptionsError{*error};
   options.min_stack = read_min_stack(env);
+  if (std::optional<SettingError> error = apply_engine_protocol(env, options)) {
+    return std::move(*error);
+  }
 
   ParsedOptions parsed{std::move(options), {}};
   // The warning has no line end: the report's first output continues the line.

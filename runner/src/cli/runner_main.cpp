@@ -1,5 +1,7 @@
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,10 +15,12 @@
 #include "engine/run_all.h"
 #include "engine/runner_options.h"
 #include "engine/select.h"
+#include "platform/file_ops.h"
 #include "platform/platform.h"
 #include "report/factory.h"
 #include "runner/report.h"
 #include "util/fatal.h"
+#include "util/os_error_text.h"
 
 namespace runner {
 namespace {
@@ -85,6 +89,46 @@ class TerminateHook {
   bool active_;
 };
 
+// Creates an empty file; the engine that asked for it only looks whether it exists.
+void touch(const std::string& path) {
+  std::FILE* file = open_for_writing(path);
+  if (file == nullptr) fatal("cannot create `" + path + "`: " + os_error_text(errno));
+  std::fclose(file);
+}
+
+// Stands from the start of the run to its normal end (any return from runner_main), so that
+// a process that crashes, or is killed, leaves it behind for the engine to see.
+class PrematureExitMarker {
+ public:
+  explicit PrematureExitMarker(const std::optional<std::string>& path) : path_(path) {
+    if (path_) touch(*path_);
+  }
+  ~PrematureExitMarker() {
+    if (path_) remove_file(*path_);
+  }
+  PrematureExitMarker(const PrematureExitMarker&) = delete;
+  PrematureExitMarker& operator=(const PrematureExitMarker&) = delete;
+
+ private:
+  std::optional<std::string> path_;
+};
+
+// The --logfile warning goes where it cannot spoil the report: standard output ahead of the
+// console formats (which the report's first line continues), standard error with a line end
+// ahead of the machine-readable ones.
+void print_warnings(const RunnerOptions& options, const std::vector<std::string>& warnings) {
+  bool machine_readable =
+      options.format == OutputFormat::json || options.format == OutputFormat::junit;
+  for (const std::string& warning : warnings) {
+    if (machine_readable) {
+      std::cerr << warning << '\n';
+      std::cerr.flush();
+    } else {
+      write_stdout(warning);
+    }
+  }
+}
+
 // The one path of both entries: prepares the process and the main thread, prints what the parse
 // gave back, then lists or runs. Returns the exit status.
 int run_parsed(const ParseResult& parsed, std::span<const TestEntry* const> registry) {
@@ -103,12 +147,16 @@ int run_parsed(const ParseResult& parsed, std::span<const TestEntry* const> regi
   try {
     if (const auto* error = std::get_if<SettingError>(&parsed)) fatal(error->message, error->where);
     const auto& [options, warnings] = std::get<ParsedOptions>(parsed);
-    for (const std::string& warning : warnings) write_stdout(warning);
+    set_failure_backtraces(options.backtrace);
+    print_warnings(options, warnings);
     check_registry(registry);
     if (options.list) {
       list_tests(options, registry);
       return 0;
     }
+    PrematureExitMarker marker(options.premature_exit_file);
+    // Says to the engine that this program runs only its shard.
+    if (options.shard_status_file) touch(*options.shard_status_file);
     std::unique_ptr<Report> report = make_run_report(options);
     TerminateHook hook(!options.no_capture);
     return run_all(options, registry, *report) ? 0 : FAILURE_EXIT_STATUS;

@@ -69,16 +69,17 @@ class DispatchBuf : public std::streambuf {
 std::atomic<std::terminate_handler> previous_handler{nullptr};
 
 [[noreturn]] void terminate_hook() {
-  // Held until the process ends: no other thread's output can interleave from here on.
-  stderr_mutex().lock();
-  stdout_mutex().lock();
-  // The context stays alive: its test's job (or an adoption) owns it while the thread runs.
-  TestContext* capture = current_capture_context();
-  current_context = nullptr;
-  if (capture != nullptr) {
-    std::string bytes = capture->copy();
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    std::fflush(stdout);
+  {
+    // Released before the abort: the crash report that follows writes through them.
+    std::scoped_lock lock(stderr_mutex(), stdout_mutex());
+    // The context stays alive: its test's job (or an adoption) owns it while the thread runs.
+    TestContext* capture = current_capture_context();
+    current_context = nullptr;
+    if (capture != nullptr) {
+      std::string bytes = capture->copy();
+      std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+      std::fflush(stdout);
+    }
   }
   if (std::terminate_handler previous = previous_handler.load()) previous();
   std::abort();

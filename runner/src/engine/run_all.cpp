@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/crash_guard.h"
 #include "engine/run_events.h"
 #include "engine/run_test.h"
 #include "engine/runner_options.h"
@@ -30,7 +31,7 @@ bool stops_fail_fast(const RunnerOptions& options, const CompletedTest& test) {
   OutcomeKind kind = test.outcome.kind;
   return options.fail_fast &&
          (kind == OutcomeKind::Failed || kind == OutcomeKind::FailedWithMessage ||
-          kind == OutcomeKind::TimeLimitExceeded);
+          kind == OutcomeKind::Crashed || kind == OutcomeKind::TimeLimitExceeded);
 }
 
 std::optional<std::uint64_t> run_seed(const RunnerOptions& options) {
@@ -151,12 +152,6 @@ class TestLoop {
   std::deque<Deadline> deadlines_;
 };
 
-void check_counts(const RunState& state) {
-  if (state.passed + state.failed + state.ignored + state.measured != state.total) {
-    fatal("internal error: the counts of finished tests do not add up to the total");
-  }
-}
-
 }  // namespace
 
 bool run_all(const RunnerOptions& options, std::span<const TestEntry* const> registry,
@@ -164,9 +159,11 @@ bool run_all(const RunnerOptions& options, std::span<const TestEntry* const> reg
   std::unique_ptr<LogFile> log_file;
   if (options.logfile) log_file = LogFile::create(*options.logfile);
   EventSink sink(report, std::move(log_file));
-  Clock::time_point start = Clock::now();
+  // Until the run ends, a crash or a request to terminate still completes the reports.
+  CrashGuard guard(!options.isolated_child, sink);
 
   std::vector<TestEntry> selected = select_tests(options, registry);
+  if (options.shard) selected = keep_shard(*options.shard, std::move(selected));
   std::vector<TestEntry> tests, benchmarks;
   for (const TestEntry& entry : selected) {
     // Without --bench a benchmark runs as a plain test: its body once, unmeasured.
@@ -190,9 +187,7 @@ bool run_all(const RunnerOptions& options, std::span<const TestEntry* const> reg
       sink.deliver(TestFinished{run_benchmark(options, id++, entry)});
     }
   }
-  sink.state().exec_time = Clock::now() - start;
-  if (!options.fail_fast) check_counts(sink.state());
-  return report.run_finish(sink.state());
+  return sink.finish(!options.fail_fast);
 }
 
 }  // namespace runner

@@ -1,8 +1,13 @@
 // The events of a run, and how each reaches the run state, the log file and the report.
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "report/log_file.h"
 #include "runner/report.h"
@@ -32,17 +37,32 @@ using RunEvent = std::variant<FilteredOut, RunStarted, TestStarted, TestSlow, Te
 // updates it before the report sees the event; TestStarted and TestSlow go to the report
 // alone. A finished test goes to the log file and to the report first, and only then is it
 // counted and its captured output moved into the state's lists.
+//
+// The sink also knows which tests are running, so that a process about to end abnormally can
+// still name them and complete the reports (end_abnormally, from another thread).
 class EventSink {
  public:
+  // The run's duration counts from here.
   EventSink(Report& report, std::unique_ptr<LogFile> log_file);
   void deliver(RunEvent event);
-  RunState& state() { return state_; }
+  // Ends the run: its duration, the counts' check (`complete`: every selected test finished),
+  // and the report's summary. Returns the report's verdict.
+  bool finish(bool complete);
+  // The tests still running fail as Crashed with `how`, and the run ends as finish() would;
+  // nothing is delivered afterwards. Returns their names, or nullopt when the sink stayed
+  // busy (the thread that holds it may be the one that crashed). A failed report write is
+  // swallowed: the process is ending and says so itself.
+  std::optional<std::vector<std::string>> end_abnormally(const std::string& how);
 
  private:
   void finished(CompletedTest& test);
   Report& report_;
   std::unique_ptr<LogFile> log_file_;
   RunState state_;
+  std::chrono::steady_clock::time_point start_;
+  std::timed_mutex mutex_;
+  std::vector<TestEntry> running_;
+  bool ended_ = false;
 };
 
 }  // namespace runner

@@ -9,6 +9,7 @@
 #include "engine/capture.h"
 #include "engine/escaped_exception.h"
 #include "engine/failure_report.h"
+#include "engine/isolated_test.h"
 #include "engine/outcome.h"
 #include "engine/runner_options.h"
 #include "engine/test_context.h"
@@ -112,7 +113,8 @@ BenchSummary summarize(const Bencher& bencher) {
 // and the test's thread, and freed by whichever lets go last: normally the starting thread,
 // after the join, so the test's thread never frees (nor allocates) anything for the runner.
 // (glibc gives a thread its own allocator cache on its first malloc or free, and tears it
-// down at the thread's exit: thousands of instructions a test thread need not spend.)
+// down at the thread's exit: thousands of instructions a test thread need not spend.) In the
+// isolated mode the test's thread allocates freely: starting a child costs far more.
 class TestJob final : public ThreadTask {
  public:
   TestJob(std::size_t id, const TestEntry& entry, const RunnerOptions& options,
@@ -122,6 +124,10 @@ class TestJob final : public ThreadTask {
     context_ = std::make_shared<TestContext>(!options.no_capture);
   }
 
+  // The test is to run in a child process with these settings instead of on this process's
+  // thread.
+  void isolate(IsolatedSettings settings) { isolated_ = std::move(settings); }
+
   // The test's thread: named after the test, runs it, lets go of the job.
   void run() override {
     set_os_thread_name(entry_.name);
@@ -129,8 +135,10 @@ class TestJob final : public ThreadTask {
     release();
   }
 
-  // Runs the test on the calling thread; its result is ready after.
+  // Runs the test on the calling thread (or its child process, waited for on the calling
+  // thread); its result is ready after.
   void execute() {
+    if (isolated_) return execute_isolated();
     Bencher once = BenchMeasurement::make(false);
     TestRun run = call_in_context(entry_, *context_, time_options_.has_value(), once);
     result_.entry = entry_;
@@ -158,6 +166,15 @@ class TestJob final : public ThreadTask {
 
  private:
   ~TestJob() = default;
+  void execute_isolated() {
+    IsolatedRun run = run_isolated(*isolated_, entry_);
+    result_.entry = entry_;
+    result_.outcome = std::move(run.outcome);
+    result_.exec_time = run.exec_time;
+    result_.captured = std::move(run.captured);
+    ready();
+  }
+
   // The result may be read as soon as this sends: nothing touches it afterwards.
   void ready() {
     if (done_) done_->send(result_.id);
@@ -168,6 +185,7 @@ class TestJob final : public ThreadTask {
   std::optional<TimeOptions> time_options_;
   std::shared_ptr<DoneChannel> done_;
   std::shared_ptr<TestContext> context_;
+  std::optional<IsolatedSettings> isolated_;
   CompletedTest result_;
 };
 
@@ -177,6 +195,14 @@ StartedTest::StartedTest(const RunnerOptions& options, bool force_ignore, std::s
   if (force_ignore || entry.ignore) {
     job_->ignore();
     return;
+  }
+  if (runs_isolated(options)) {
+    try {
+      job_->isolate(isolated_settings(options));
+    } catch (...) {
+      std::exchange(job_, nullptr)->release();
+      throw;
+    }
   }
   SpawnError error = SpawnError::none;
   std::string error_text;

@@ -1,4 +1,5 @@
-// Running one test: on a thread of its own named after it, with its output captured.
+// Running one test: on a thread of its own named after it, with its output captured; in the
+// isolated mode that thread runs the test in a child process and waits for it.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +22,9 @@ class TestJob;
 // resources, run to the end on the calling thread; an ignored test (the entry's flag or
 // `force_ignore`) is not run and its Ignored result is ready at once. Everything the test's
 // thread needs is made, and later freed, by the calling thread, so a test that allocates
-// nothing runs on a thread that allocates nothing.
+// nothing runs on a thread that allocates nothing. With the isolated mode on (see
+// runs_isolated) the test's thread starts this program as a child process that runs the one
+// test, and waits for it; ignored tests still get no child.
 class StartedTest {
  public:
   // When `done` is set, `id` is sent on it once the result is ready; otherwise join() is the

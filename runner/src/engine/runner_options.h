@@ -40,6 +40,12 @@ struct ThreadsSetting {
   std::optional<std::size_t> count;  // the positive count, or nullopt when `text` is malformed
 };
 
+// This process's part of a sharded run: shard `index` of `total` (index < total).
+struct Shard {
+  std::size_t index = 0;
+  std::size_t total = 1;
+};
+
 // The runner's configuration; every field holds its default until the command line sets it.
 // The environment settings are read into it once, by the parser; nothing below reads them.
 struct RunnerOptions {
@@ -67,6 +73,22 @@ struct RunnerOptions {
   bool show_output = false;
   bool fail_fast = false;
   bool force_run_in_process = false;  // accepted and stored; tests always run in-process
+  // TESTRUN_BACKTRACE=1: a failure report ends with the failing thread's backtrace.
+  bool backtrace = false;
+  // TESTRUN_ISOLATE=1: every test runs in a child process of this program.
+  bool isolate = false;
+  // This process is such a child: no crash handler, no report files, no sharding.
+  bool isolated_child = false;
+  // The engine's shard variables; only this shard of the selection runs.
+  std::optional<Shard> shard;
+  // Created when the shard variables are honoured, to say that this program shards.
+  std::optional<std::string> shard_status_file;
+  // JUnit reports written to files besides the console (XML_OUTPUT_FILE, TESTRUN_JUNIT_FILE).
+  std::vector<std::string> junit_files;
+  // The JSON event stream written to a file besides the console (TESTRUN_JSON_FILE).
+  std::optional<std::string> json_file;
+  // Exists from the start of the run to its normal end, so that a crash leaves it behind.
+  std::optional<std::string> premature_exit_file;
 };
 
 }  // namespace runner

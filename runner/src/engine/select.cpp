@@ -43,4 +43,20 @@ std::vector<TestEntry> select_tests(const RunnerOptions& options,
   return selected;
 }
 
+std::vector<TestEntry> keep_shard(const Shard& shard, std::vector<TestEntry> selected) {
+  std::vector<std::size_t> by_name(selected.size());
+  for (std::size_t i = 0; i < by_name.size(); ++i) by_name[i] = i;
+  std::sort(by_name.begin(), by_name.end(), [&](std::size_t a, std::size_t b) {
+    return std::string_view(selected[a].name) < std::string_view(selected[b].name);
+  });
+  std::vector<bool> kept(selected.size(), false);
+  for (std::size_t rank = shard.index; rank < by_name.size(); rank += shard.total)
+    kept[by_name[rank]] = true;
+  std::vector<TestEntry> shard_entries;
+  for (std::size_t i = 0; i < selected.size(); ++i) {
+    if (kept[i]) shard_entries.push_back(selected[i]);
+  }
+  return shard_entries;
+}
+
 }  // namespace runner

@@ -14,4 +14,9 @@ namespace runner {
 std::vector<TestEntry> select_tests(const RunnerOptions& options,
                                     std::span<const TestEntry* const> registry);
 
+// The part of `selected` that shard `shard.index` of `shard.total` runs, in the same order: the
+// entries sorted by name are dealt out in turn, so every entry lands in exactly one shard and
+// the split does not depend on the registry's order.
+std::vector<TestEntry> keep_shard(const Shard& shard, std::vector<TestEntry> selected);
+
 }  // namespace runner

@@ -21,5 +21,20 @@ inline constexpr const char* ENV_TIME_DOCTEST = "TESTRUN_TIME_DOCTEST";
 inline constexpr const char* ENV_MIN_STACK = "TESTRUN_MIN_STACK";
 inline constexpr const char* ENV_BACKTRACE = "TESTRUN_BACKTRACE";
 inline constexpr const char* ENV_UNSTABLE = "TESTRUN_UNSTABLE";
+inline constexpr const char* ENV_JUNIT_FILE = "TESTRUN_JUNIT_FILE";
+inline constexpr const char* ENV_JSON_FILE = "TESTRUN_JSON_FILE";
+inline constexpr const char* ENV_ISOLATE = "TESTRUN_ISOLATE";
+// Set by the isolated mode in the environment of its child processes.
+inline constexpr const char* ENV_ISOLATED_CHILD = "TESTRUN_ISOLATED_CHILD";
+
+// A distributed test engine's protocol, read as that engine sets it.
+inline constexpr const char* ENV_TOTAL_SHARDS = "TEST_TOTAL_SHARDS";
+inline constexpr const char* ENV_SHARD_INDEX = "TEST_SHARD_INDEX";
+inline constexpr const char* ENV_GTEST_TOTAL_SHARDS = "GTEST_TOTAL_SHARDS";
+inline constexpr const char* ENV_GTEST_SHARD_INDEX = "GTEST_SHARD_INDEX";
+inline constexpr const char* ENV_SHARD_STATUS_FILE = "TEST_SHARD_STATUS_FILE";
+inline constexpr const char* ENV_XML_OUTPUT_FILE = "XML_OUTPUT_FILE";
+inline constexpr const char* ENV_TEST_FILTER = "TESTBRIDGE_TEST_ONLY";
+inline constexpr const char* ENV_PREMATURE_EXIT_FILE = "TEST_PREMATURE_EXIT_FILE";
 
 }  // namespace runner

@@ -108,6 +108,7 @@ std::string json_result(const CompletedTest& test, bool show_output) {
     case OutcomeKind::Failed:
       return test_event(test, "failed", show_output, "");
     case OutcomeKind::FailedWithMessage:
+    case OutcomeKind::Crashed:
       return test_event(test, "failed", show_output, message_member(test.outcome.message));
     case OutcomeKind::Ignored:
       return test_event(

@@ -1,41 +1,42 @@
 #include "report/json_report.h"
 
 #include "report/json_events.h"
-#include "report/stdout_writer.h"
 #include "runner/report.h"
 
 namespace runner {
 
 void JsonReport::discovery_start() {
-  stdout_write_flushed(json_discovery());
+  stream_->write(json_discovery());
 }
 
 void JsonReport::discovered(const TestEntry& entry, std::string_view kind) {
-  stdout_write_flushed(json_discovered(entry, kind));
+  stream_->write(json_discovered(entry, kind));
 }
 
 void JsonReport::discovery_finish(std::size_t tests, std::size_t benchmarks, std::size_t ignored) {
-  stdout_write_flushed(json_discovery_completed(tests, benchmarks, ignored));
+  stream_->write(json_discovery_completed(tests, benchmarks, ignored));
+  stream_->finish();
 }
 
 void JsonReport::run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) {
-  stdout_write_flushed(json_suite_started(count, shuffle_seed));
+  stream_->write(json_suite_started(count, shuffle_seed));
 }
 
 void JsonReport::test_start(const TestEntry& entry) {
-  stdout_write_flushed(json_test_started(entry));
+  stream_->write(json_test_started(entry));
 }
 
 void JsonReport::slow_test(const TestEntry& entry) {
-  stdout_write_flushed(json_test_timeout(entry));
+  stream_->write(json_test_timeout(entry));
 }
 
 void JsonReport::result(const CompletedTest& test) {
-  stdout_write_flushed(json_result(test, show_output_));
+  stream_->write(json_result(test, show_output_));
 }
 
 bool JsonReport::run_finish(const RunState& state) {
-  stdout_write_flushed(json_suite_finished(state));
+  stream_->write(json_suite_finished(state));
+  stream_->finish();
   return state.failed == 0;
 }
 

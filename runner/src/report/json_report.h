@@ -3,6 +3,9 @@
 // between two events but never inside one.
 #pragma once
 
+#include <memory>
+
+#include "report/report_stream.h"
 #include "runner/report.h"
 #include "runner/runner.h"
 
@@ -11,7 +14,8 @@ namespace runner {
 class JsonReport : public Report {
  public:
   // `show_output`: passing tests' captured output goes into their events too.
-  explicit JsonReport(bool show_output) : show_output_(show_output) {}
+  JsonReport(std::unique_ptr<ReportStream> stream, bool show_output)
+      : stream_(std::move(stream)), show_output_(show_output) {}
   void discovery_start() override;
   void discovered(const TestEntry& entry, std::string_view kind) override;
   void discovery_finish(std::size_t tests, std::size_t benchmarks, std::size_t ignored) override;
@@ -22,6 +26,7 @@ class JsonReport : public Report {
   bool run_finish(const RunState& state) override;
 
  private:
+  std::unique_ptr<ReportStream> stream_;
   bool show_output_;
 };
 

@@ -161,13 +161,19 @@ std::string junit_testcase(const JunitResult& result, bool show_output) {
                          "<failure message=\"" + xml_attribute_escape(result.outcome.message) +
                              "\" type=\"assert\"/>",
                          result.captured);
+    case OutcomeKind::Crashed:
+      return failed_case(start,
+                         "<error message=\"" + xml_attribute_escape(result.outcome.message) +
+                             "\" type=\"crash\"/>",
+                         result.captured);
     case OutcomeKind::TimeLimitExceeded:
       return start + "><failure type=\"timeout\"/></testcase>";
     case OutcomeKind::Ignored:
       return "";
     case OutcomeKind::Benchmarked:
+      // The samples add up in nanoseconds; the attribute, like every duration here, is seconds.
       return case_start("benchmark::" + classname, name,
-                        shortest_decimal(result.outcome.bench.total_ns)) +
+                        shortest_decimal(result.outcome.bench.total_ns / 1e9)) +
              " />";
   }
   return "";
@@ -175,11 +181,14 @@ std::string junit_testcase(const JunitResult& result, bool show_output) {
 
 std::string junit_document_body(const std::vector<JunitResult>& results, const RunState& state,
                                 bool show_output) {
-  std::string body =
-      "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" "
-      "failures=\"" +
-      std::to_string(state.failed) + "\" tests=\"" + std::to_string(state.total) + "\" skipped=\"" +
-      std::to_string(state.ignored) + "\" >";
+  // A crash is an error, not a failed check; the run state counts both as failed.
+  std::size_t errors = 0;
+  for (const JunitResult& result : results) errors += result.outcome.kind == OutcomeKind::Crashed;
+  std::string body = "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"" +
+                     std::to_string(errors) + "\" failures=\"" +
+                     std::to_string(state.failed - errors) + "\" tests=\"" +
+                     std::to_string(state.total) + "\" skipped=\"" + std::to_string(state.ignored) +
+                     "\" >";
   for (const JunitResult& result : results) body += junit_testcase(result, show_output);
   return body + "<system-out/><system-err/></testsuite></testsuites>\n";
 }

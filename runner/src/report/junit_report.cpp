@@ -1,12 +1,11 @@
 #include "report/junit_report.h"
 
-#include "report/stdout_writer.h"
 #include "runner/report.h"
 
 namespace runner {
 
 void JunitReport::run_start(std::size_t, std::optional<std::uint64_t>) {
-  stdout_write_flushed("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  stream_->write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 }
 
 void JunitReport::result(const CompletedTest& test) {
@@ -18,7 +17,8 @@ void JunitReport::result(const CompletedTest& test) {
 bool JunitReport::run_finish(const RunState& state) {
   std::vector<JunitResult> results = std::move(results_);
   results_.clear();
-  stdout_write_flushed(junit_document_body(results, state, show_output_));
+  stream_->write(junit_document_body(results, state, show_output_));
+  stream_->finish();
   return state.failed == 0;
 }
 

@@ -17,6 +17,7 @@ std::string log_result_text(const CompletedTest& test) {
     case OutcomeKind::Failed:
       return "failed";
     case OutcomeKind::FailedWithMessage:
+    case OutcomeKind::Crashed:
       return "failed: " + test.outcome.message;
     case OutcomeKind::Ignored:
       if (test.entry.ignore_message) return std::string("ignored: ") + test.entry.ignore_message;

@@ -40,6 +40,7 @@ void PrettyReport::write_outcome(const CompletedTest& test) {
       break;
     case OutcomeKind::Failed:
     case OutcomeKind::FailedWithMessage:
+    case OutcomeKind::Crashed:
       output_.write_colored("FAILED", Color::red);
       break;
     case OutcomeKind::Ignored:

@@ -26,6 +26,7 @@ void TerseReport::result(const CompletedTest& test) {
       break;
     case OutcomeKind::Failed:
     case OutcomeKind::FailedWithMessage:
+    case OutcomeKind::Crashed:
     case OutcomeKind::TimeLimitExceeded:
       // A failure gets a line of its own; the next short result starts a new line.
       if (test_column_ != 0) write_progress();

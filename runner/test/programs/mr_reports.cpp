@@ -110,8 +110,10 @@ int main(int argc, char** argv) {
   runner::install_capture_streams();
   runner::set_thread_display_name("main");
   std::unique_ptr<runner::Report> report;
-  if (mode == "json") report = std::make_unique<runner::JsonReport>(options.show_output);
-  if (mode == "junit") report = std::make_unique<runner::JunitReport>(options.show_output);
+  if (mode == "json")
+    report = std::make_unique<runner::JsonReport>(runner::stdout_stream(), options.show_output);
+  if (mode == "junit")
+    report = std::make_unique<runner::JunitReport>(runner::stdout_stream(), options.show_output);
   if (!report) {
     std::cerr << "usage: mr_reports json|junit|list [options]\n";
     return 2;

@@ -29,13 +29,26 @@ std::string program_path(const std::string& name) {
   return std::string(RUNNER_TEST_BIN_DIR) + "/runner_prog_" + name + EXE_SUFFIX;
 }
 
-ProgramResult run_fixture(const std::string& name, std::vector<std::string> args) {
+ProgramResult run_fixture(const std::string& name, std::vector<std::string> args,
+                          const EnvChanges& env) {
   args.insert(args.begin(), program_path(name));
-  return run_program({args,
-                      {{"TESTRUN_THREADS", std::nullopt},
-                       {"TESTRUN_NOCAPTURE", std::nullopt},
-                       {"TESTRUN_UNSTABLE", "1"}},
-                      ""});
+  return run_runner_program(std::move(args), env);
+}
+
+ProgramResult run_runner_program(std::vector<std::string> argv, const EnvChanges& env) {
+  EnvChanges changes = {{"TESTRUN_THREADS", std::nullopt},
+                        {"TESTRUN_NOCAPTURE", std::nullopt},
+                        {"TESTRUN_UNSTABLE", "1"}};
+  // A run of these tests under an engine's protocol must not reach the fixtures' runs.
+  for (const char* protocol :
+       {"TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX",
+        "TEST_SHARD_STATUS_FILE", "XML_OUTPUT_FILE", "TESTBRIDGE_TEST_ONLY",
+        "TEST_PREMATURE_EXIT_FILE", "TESTRUN_JUNIT_FILE", "TESTRUN_JSON_FILE", "TESTRUN_ISOLATE",
+        "TESTRUN_BACKTRACE"}) {
+    changes.emplace_back(protocol, std::nullopt);
+  }
+  changes.insert(changes.end(), env.begin(), env.end());
+  return run_program({std::move(argv), changes, ""});
 }
 
 std::string unique_tag() {

@@ -16,10 +16,12 @@ struct ProgramResult {
   std::string err;
 };
 
+// Environment changes on top of the inherited environment: a value sets, nullopt removes.
+using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
 struct ProgramSpec {
   std::vector<std::string> argv;  // argv[0] is the program's path
-  // Environment changes on top of the inherited environment: a value sets, nullopt removes.
-  std::vector<std::pair<std::string, std::optional<std::string>>> env;
+  EnvChanges env;
   std::string stdin_bytes;
 };
 
@@ -42,9 +44,12 @@ std::string find_tool(const std::string& name);
 // The path of a registry program built from runner/test/programs/NAME.cpp.
 std::string program_path(const std::string& name);
 // Runs programs/NAME with `args`. The thread count and capture come from the arguments alone
-// (the environment's settings for them are removed); TESTRUN_UNSTABLE is set, for the
-// machine-readable formats.
-ProgramResult run_fixture(const std::string& name, std::vector<std::string> args);
+// (the environment's settings for them, and those of a test engine's protocol, are removed);
+// TESTRUN_UNSTABLE is set, for the machine-readable formats; `env` is applied last.
+ProgramResult run_fixture(const std::string& name, std::vector<std::string> args,
+                          const EnvChanges& env = {});
+// The same for any runner program: `argv` starts with its path.
+ProgramResult run_runner_program(std::vector<std::string> argv, const EnvChanges& env = {});
 // The path of the runner's example program.
 inline const std::string EXAMPLE_PATH = RUNNER_TEST_EXAMPLE;
 // The contents of runner/test/expected/NAME.

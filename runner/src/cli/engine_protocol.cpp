@@ -1,0 +1,87 @@
+#include "cli/engine_protocol.h"
+
+#include <string>
+#include <utility>
+
+#include "cli/numbers.h"
+#include "platform/env.h"
+
+namespace runner {
+namespace {
+
+// A path setting; an empty value counts as absent.
+std::optional<std::string> path_setting(const EnvLookup& env, const char* name) {
+  std::optional<std::string> value = env(name);
+  if (value && value->empty()) return std::nullopt;
+  return value;
+}
+
+SettingResult<std::size_t> shard_number(const char* name, const std::string& text) {
+  auto parsed = parse_unsigned(text, SIZE_MAX);
+  if (const auto* number = std::get_if<std::uint64_t>(&parsed))
+    return static_cast<std::size_t>(*number);
+  return setting_error(std::string(name) + " is `" + text + "`, should be a number (" +
+                       std::string(error_text(std::get<NumberError>(parsed))) + ")");
+}
+
+// The pair of one naming; nullopt when neither is set.
+SettingResult<std::optional<Shard>> read_shard_pair(const EnvLookup& env, const char* total_name,
+                                                    const char* index_name) {
+  std::optional<std::string> total_text = env(total_name);
+  std::optional<std::string> index_text = env(index_name);
+  if (!total_text && !index_text) return std::nullopt;
+  if (!total_text || !index_text) {
+    return setting_error(std::string(total_text ? index_name : total_name) +
+                         " must be set together with " + (total_text ? total_name : index_name));
+  }
+  SettingResult<std::size_t> total = shard_number(total_name, *total_text);
+  if (auto* error = std::get_if<SettingError>(&total)) return std::move(*error);
+  SettingResult<std::size_t> index = shard_number(index_name, *index_text);
+  if (auto* error = std::get_if<SettingError>(&index)) return std::move(*error);
+  Shard shard{std::get<std::size_t>(index), std::get<std::size_t>(total)};
+  if (shard.total == 0) return setting_error(std::string(total_name) + " must not be 0");
+  if (shard.index >= shard.total) {
+    return setting_error(std::string(index_name) + " is " + *index_text + ", should be less than " +
+                         total_name + " (" + *total_text + ")");
+  }
+  return shard;
+}
+
+// The engine's own names first; the copies count only when neither of those is set.
+SettingResult<std::optional<Shard>> read_shard(const EnvLookup& env) {
+  if (env(ENV_TOTAL_SHARDS) || env(ENV_SHARD_INDEX))
+    return read_shard_pair(env, ENV_TOTAL_SHARDS, ENV_SHARD_INDEX);
+  return read_shard_pair(env, ENV_GTEST_TOTAL_SHARDS, ENV_GTEST_SHARD_INDEX);
+}
+
+void read_report_files(const EnvLookup& env, RunnerOptions& options) {
+  for (const char* name : {ENV_XML_OUTPUT_FILE, ENV_JUNIT_FILE}) {
+    std::optional<std::string> path = path_setting(env, name);
+    if (!path) continue;
+    // One file named twice is written once.
+    if (options.junit_files.empty() || options.junit_files.front() != *path)
+      options.junit_files.push_back(std::move(*path));
+  }
+  options.json_file = path_setting(env, ENV_JSON_FILE);
+}
+
+}  // namespace
+
+std::optional<SettingError> apply_engine_protocol(const EnvLookup& env, RunnerOptions& options) {
+  options.backtrace = env_flag(env, ENV_BACKTRACE);
+  options.isolated_child = env_flag(env, ENV_ISOLATED_CHILD);
+  // The parent already sharded, filtered and reports; its child runs the one test it is given.
+  if (options.isolated_child) return std::nullopt;
+  options.isolate = env_flag(env, ENV_ISOLATE);
+  SettingResult<std::optional<Shard>> shard = read_shard(env);
+  if (auto* error = std::get_if<SettingError>(&shard)) return std::move(*error);
+  options.shard = std::get<std::optional<Shard>>(shard);
+  options.shard_status_file = path_setting(env, ENV_SHARD_STATUS_FILE);
+  read_report_files(env, options);
+  options.premature_exit_file = path_setting(env, ENV_PREMATURE_EXIT_FILE);
+  if (std::optional<std::string> filter = env(ENV_TEST_FILTER); filter && !filter->empty())
+    options.filters.push_back(std::move(*filter));
+  return std::nullopt;
+}
+
+}  // namespace runner

@@ -1,0 +1,153 @@
+#include "engine/isolated_test.h"
+
+#include <cstdio>
+#include <mutex>
+#include <utility>
+
+#include "engine/capture.h"
+#include "engine/child_events.h"
+#include "engine/child_status.h"
+#include "platform/env.h"
+#include "platform/self_path.h"
+#include "util/fatal.h"
+
+namespace runner {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Settings a child must not take from the parent: the parent chose the test, the threads, the
+// capture and the order, and writes the report files and sharding marks itself.
+constexpr const char* SETTINGS_KEPT_FROM_CHILD[] = {
+    ENV_ISOLATE,           ENV_THREADS,     ENV_NOCAPTURE,           ENV_SHUFFLE,
+    ENV_SHUFFLE_SEED,      ENV_JUNIT_FILE,  ENV_JSON_FILE,           ENV_XML_OUTPUT_FILE,
+    ENV_TOTAL_SHARDS,      ENV_SHARD_INDEX, ENV_GTEST_TOTAL_SHARDS,  ENV_GTEST_SHARD_INDEX,
+    ENV_SHARD_STATUS_FILE, ENV_TEST_FILTER, ENV_PREMATURE_EXIT_FILE,
+};
+
+const std::string& self_path() {
+  struct Found {
+    std::optional<std::string> path;
+    std::string error;
+  };
+  static const Found found = [] {
+    Found result;
+    result.path = self_executable_path(result.error);
+    return result;
+  }();
+  if (!found.path) fatal("the isolated mode cannot start this program again: " + found.error);
+  return *found.path;
+}
+
+std::vector<std::string> child_args(const RunnerOptions& options) {
+  // One test, reported as a JSON event with its output whether it passes or not.
+  std::vector<std::string> args = {
+      "-Z", "unstable-options", "--format", "json", "--show-output", "--test-threads", "1"};
+  if (options.ignored_mode != RunIgnored::no) args.emplace_back("--include-ignored");
+  if (options.time_options) {
+    args.emplace_back(options.time_options->error_on_excess ? "--ensure-time" : "--report-time");
+  }
+  if (options.no_capture) args.emplace_back("--nocapture");
+  return args;
+}
+
+std::vector<subprocess::EnvChange> child_env() {
+  std::vector<subprocess::EnvChange> env = {{ENV_UNSTABLE, "1"}, {ENV_ISOLATED_CHILD, "1"}};
+  for (const char* name : SETTINGS_KEPT_FROM_CHILD) env.push_back({name, std::nullopt});
+  return env;
+}
+
+// Writes what a child wrote past its capture to one of our streams, under the stream's lock
+// so that it does not land inside a line of the report. A failed write is the report's to
+// notice on its next write.
+void pass_through(std::FILE* stream, std::mutex& lock, std::string_view bytes) {
+  if (bytes.empty()) return;
+  std::lock_guard<std::mutex> guard(lock);
+  std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  std::fflush(stream);
+}
+
+// Capture mode: both streams are read to their ends, then judged. Returns the error that
+// cost the child's watch, if any.
+std::optional<std::string> collect(subprocess::Child& child, const TestEntry& entry,
+                                   ChildEnd& end) {
+  subprocess::Communicated done =
+      subprocess::communicate(child, std::nullopt, Clock::time_point::max());
+  if (auto* error = std::get_if<subprocess::OsError>(&done)) {
+    return subprocess::error_display(*error);
+  }
+  auto& finished = std::get<subprocess::Finished>(done);  // no deadline: it cannot time out
+  end.status = finished.status;
+  ChildEventReader reader(entry.name);
+  end.outside = reader.feed(finished.out);
+  end.outside += reader.finish();
+  end.result = reader.result();
+  end.err = std::move(finished.err);
+  return std::nullopt;
+}
+
+// --no-capture: standard error is the parent's own; standard output passes through line by
+// line as it comes, but for the event lines.
+std::optional<std::string> stream(subprocess::Child& child, const TestEntry& entry, ChildEnd& end) {
+  child.take_stdin().close();
+  subprocess::Pipe out = child.take_stdout();
+  ChildEventReader reader(entry.name);
+  char buffer[4096];
+  for (;;) {
+    auto got = out.read_some(buffer, sizeof buffer);
+    std::size_t* count = std::get_if<std::size_t>(&got);
+    if (count == nullptr || *count == 0) break;
+    pass_through(stdout, stdout_mutex(), reader.feed(std::string_view(buffer, *count)));
+  }
+  pass_through(stdout, stdout_mutex(), reader.finish());
+  out.close();
+  auto waited = child.wait_until(Clock::time_point::max());
+  if (auto* error = std::get_if<subprocess::OsError>(&waited)) {
+    return subprocess::error_display(*error);
+  }
+  end.status = *std::get<std::optional<subprocess::ExitStatus>>(waited);
+  end.result = reader.result();
+  return std::nullopt;
+}
+
+IsolatedRun failed_with(std::string message) {
+  return {{OutcomeKind::FailedWithMessage, std::move(message), {}}, std::nullopt, {}};
+}
+
+}  // namespace
+
+bool runs_isolated(const RunnerOptions& options) {
+  return options.isolate && !options.isolated_child;
+}
+
+IsolatedSettings isolated_settings(const RunnerOptions& options) {
+  return {self_path(), child_args(options), child_env(), options.no_capture,
+          options.time_options.has_value()};
+}
+
+IsolatedRun run_isolated(const IsolatedSettings& settings, const TestEntry& entry) {
+  subprocess::SpawnSpec spec;
+  spec.program = settings.program;
+  spec.args = settings.args;
+  spec.args.insert(spec.args.end(), {"--exact", "--", entry.name});
+  spec.env = settings.env;
+  if (settings.pass_through) spec.err = subprocess::Stdio::inherit;
+  spec.own_group = child_in_own_group();
+  Clock::time_point start = Clock::now();
+  auto spawned = subprocess::Child::spawn(spec);
+  if (auto* error = std::get_if<subprocess::OsError>(&spawned)) {
+    return failed_with("could not start its child process: " + subprocess::error_display(*error));
+  }
+  auto& child = std::get<subprocess::Child>(spawned);
+  ChildEnd end;
+  std::optional<std::string> lost =
+      settings.pass_through ? stream(child, entry, end) : collect(child, entry, end);
+  if (lost) return failed_with("lost its child process: " + *lost);
+  end.wall = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
+  ChildVerdict verdict = judge_child(std::move(end), settings.timed);
+  pass_through(stdout, stdout_mutex(), verdict.pass_out);
+  pass_through(stderr, stderr_mutex(), verdict.pass_err);
+  return std::move(verdict.run);
+}
+
+}  // namespace runner

@@ -1,0 +1,35 @@
+// The isolated mode (TESTRUN_ISOLATE=1): a test runs in a child process of this program, which
+// runs that one test and reports it as a JSON event; a crash ends only the child.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/child_outcome.h"
+#include "engine/runner_options.h"
+#include "runner/test_entry.h"
+#include "subprocess/subprocess.h"
+
+namespace runner {
+
+// What a child is started with, worked out on the main thread as its test starts.
+struct IsolatedSettings {
+  std::string program;            // this program's path
+  std::vector<std::string> args;  // the options; "--exact -- NAME" follows them
+  std::vector<subprocess::EnvChange> env;
+  bool pass_through = false;  // --no-capture: the child's output goes to ours as it comes
+  bool timed = false;         // the run reports or enforces test times
+};
+
+// Whether the options ask for tests in child processes (this process is not such a child).
+bool runs_isolated(const RunnerOptions& options);
+
+// The settings of the run with `options`; fatal when this program's path cannot be found.
+IsolatedSettings isolated_settings(const RunnerOptions& options);
+
+// Runs `entry` in a child process and waits for it; judge_child tells the result. Output the
+// child wrote past its capture that is not the test's passes through to this process's
+// standard output and error (with --no-capture, as it comes).
+IsolatedRun run_isolated(const IsolatedSettings& settings, const TestEntry& entry);
+
+}  // namespace runner

@@ -1,0 +1,25 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/file_ops.h"
+#include "util/os_error_text.h"
+
+namespace runner {
+
+std::uint64_t current_process_id() {
+  return static_cast<std::uint64_t>(getpid());
+}
+
+std::string replace_file(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return {};
+  return os_error_text(errno);
+}
+
+std::string remove_file(const std::string& path) {
+  if (unlink(path.c_str()) == 0 || errno == ENOENT) return {};
+  return os_error_text(errno);
+}
+
+}  // namespace runner

@@ -1,0 +1,43 @@
+#include <windows.h>
+
+#include "platform/file_ops.h"
+#include "platform/wide_text.h"
+
+namespace runner {
+namespace {
+
+std::string last_error_text() {
+  DWORD code = GetLastError();
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = length != 0 ? std::wstring(text, length) : L"unknown error";
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
+    message.pop_back();
+  return utf8_from_wide(message) + " (os error " + std::to_string(code) + ")";
+}
+
+}  // namespace
+
+std::uint64_t current_process_id() {
+  return GetCurrentProcessId();
+}
+
+std::string replace_file(const std::string& from, const std::string& to) {
+  if (MoveFileExW(wide_from_utf8(from).c_str(), wide_from_utf8(to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return {};
+  }
+  return last_error_text();
+}
+
+std::string remove_file(const std::string& path) {
+  if (DeleteFileW(wide_from_utf8(path).c_str())) return {};
+  DWORD code = GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
+  return last_error_text();
+}
+
+}  // namespace runner

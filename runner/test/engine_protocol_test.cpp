@@ -1,0 +1,172 @@
+// A test engine's protocol as the parser reads it, and the split of a run into shards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "engine/runner_options.h"
+#include "engine/select.h"
+
+namespace runner {
+namespace {
+
+using Env = std::map<std::string, std::string>;
+
+ParseResult parse_with(const Env& env) {
+  return parse_options({"prog"}, [env](const char* name) -> std::optional<std::string> {
+    auto found = env.find(name);
+    if (found == env.end()) return std::nullopt;
+    return found->second;
+  });
+}
+
+// The protocol's fields, one per line, for readable comparisons.
+std::string describe(const RunnerOptions& o) {
+  std::string text = "shard=";
+  text += o.shard ? std::to_string(o.shard->index) + "/" + std::to_string(o.shard->total) : "-";
+  text += " status=" + o.shard_status_file.value_or("-") + " junit=";
+  for (const std::string& path : o.junit_files) text += path + ";";
+  text +=
+      " json=" + o.json_file.value_or("-") + " premature=" + o.premature_exit_file.value_or("-");
+  text += " filters=";
+  for (const std::string& filter : o.filters) text += filter + ";";
+  text += " isolate=" + std::to_string(o.isolate) + " child=" + std::to_string(o.isolated_child) +
+          " backtrace=" + std::to_string(o.backtrace);
+  return text;
+}
+
+struct ProtocolCase {
+  const char* what;
+  Env env;
+  std::string expected;
+};
+
+TEST(EngineProtocol, ReadsTheEnginesSettings) {
+  const std::string none = " status=- junit= json=- premature=- filters= isolate=0 child=0";
+  const std::vector<ProtocolCase> cases = {
+      {"nothing set", {}, "shard=-" + none + " backtrace=0"},
+      {"the engine's shard pair",
+       {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "2"}},
+       "shard=2/3" + none + " backtrace=0"},
+      {"the copies alone",
+       {{"GTEST_TOTAL_SHARDS", "2"}, {"GTEST_SHARD_INDEX", "1"}},
+       "shard=1/2" + none + " backtrace=0"},
+      {"the engine's names win over the copies",
+       {{"TEST_TOTAL_SHARDS", "4"},
+        {"TEST_SHARD_INDEX", "0"},
+        {"GTEST_TOTAL_SHARDS", "2"},
+        {"GTEST_SHARD_INDEX", "1"}},
+       "shard=0/4" + none + " backtrace=0"},
+      {"files, filter and modes",
+       {{"TEST_SHARD_STATUS_FILE", "/s"},
+        {"XML_OUTPUT_FILE", "/x.xml"},
+        {"TESTRUN_JUNIT_FILE", "/j.xml"},
+        {"TESTRUN_JSON_FILE", "/j.json"},
+        {"TEST_PREMATURE_EXIT_FILE", "/p"},
+        {"TESTBRIDGE_TEST_ONLY", "adds"},
+        {"TESTRUN_ISOLATE", "1"},
+        {"TESTRUN_BACKTRACE", "1"}},
+       "shard=- status=/s junit=/x.xml;/j.xml; json=/j.json premature=/p filters=adds; isolate=1 "
+       "child=0 backtrace=1"},
+      {"one file named twice is written once",
+       {{"XML_OUTPUT_FILE", "/x.xml"}, {"TESTRUN_JUNIT_FILE", "/x.xml"}},
+       "shard=- status=- junit=/x.xml; json=- premature=- filters= isolate=0 child=0 backtrace=0"},
+      {"empty values count as absent",
+       {{"XML_OUTPUT_FILE", ""}, {"TESTBRIDGE_TEST_ONLY", ""}, {"TEST_PREMATURE_EXIT_FILE", ""}},
+       "shard=-" + none + " backtrace=0"},
+      {"a child of the isolated mode reads none of them",
+       {{"TESTRUN_ISOLATED_CHILD", "1"},
+        {"TESTRUN_ISOLATE", "1"},
+        {"TEST_TOTAL_SHARDS", "2"},
+        {"TEST_SHARD_INDEX", "1"},
+        {"XML_OUTPUT_FILE", "/x.xml"},
+        {"TESTBRIDGE_TEST_ONLY", "adds"},
+        {"TEST_PREMATURE_EXIT_FILE", "/p"},
+        {"TESTRUN_BACKTRACE", "1"}},
+       "shard=- status=- junit= json=- premature=- filters= isolate=0 child=1 backtrace=1"},
+  };
+  for (const ProtocolCase& c : cases) {
+    ParseResult result = parse_with(c.env);
+    const auto* parsed = std::get_if<ParsedOptions>(&result);
+    ASSERT_NE(parsed, nullptr) << c.what;
+    EXPECT_EQ(describe(parsed->options), c.expected) << c.what;
+  }
+}
+
+TEST(EngineProtocol, MalformedShardsAreFatal) {
+  const std::vector<ProtocolCase> cases = {
+      {"index without total",
+       {{"TEST_SHARD_INDEX", "0"}},
+       "TEST_TOTAL_SHARDS must be set together with TEST_SHARD_INDEX"},
+      {"total without index",
+       {{"GTEST_TOTAL_SHARDS", "2"}},
+       "GTEST_SHARD_INDEX must be set together with GTEST_TOTAL_SHARDS"},
+      {"no shards at all",
+       {{"TEST_TOTAL_SHARDS", "0"}, {"TEST_SHARD_INDEX", "0"}},
+       "TEST_TOTAL_SHARDS must not be 0"},
+      {"index past the end",
+       {{"TEST_TOTAL_SHARDS", "2"}, {"TEST_SHARD_INDEX", "2"}},
+       "TEST_SHARD_INDEX is 2, should be less than TEST_TOTAL_SHARDS (2)"},
+      {"not a number",
+       {{"TEST_TOTAL_SHARDS", "two"}, {"TEST_SHARD_INDEX", "0"}},
+       "TEST_TOTAL_SHARDS is `two`, should be a number (invalid digit found in string)"},
+  };
+  for (const ProtocolCase& c : cases) {
+    ParseResult result = parse_with(c.env);
+    const auto* error = std::get_if<SettingError>(&result);
+    ASSERT_NE(error, nullptr) << c.what;
+    EXPECT_EQ(error->message, c.expected) << c.what;
+  }
+}
+
+std::vector<TestEntry> entries_named(const std::vector<const char*>& names) {
+  std::vector<TestEntry> entries;
+  for (const char* name : names) {
+    TestEntry entry;
+    entry.name = name;
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+std::vector<std::string> names_of(const std::vector<TestEntry>& entries) {
+  std::vector<std::string> names;
+  for (const TestEntry& entry : entries) names.emplace_back(entry.name);
+  return names;
+}
+
+TEST(KeepShard, DealsEveryEntryToExactlyOneShardWhateverTheRegistryOrder) {
+  const std::vector<const char*> sorted = {"a", "b", "b::x", "c", "d", "e", "f"};
+  const std::vector<const char*> shuffled = {"e", "b::x", "a", "f", "c", "b", "d"};
+  for (std::size_t total = 1; total <= 8; ++total) {
+    std::multiset<std::string> seen;
+    for (std::size_t index = 0; index < total; ++index) {
+      std::vector<std::string> from_sorted =
+          names_of(keep_shard({index, total}, entries_named(sorted)));
+      std::vector<std::string> from_shuffled =
+          names_of(keep_shard({index, total}, entries_named(shuffled)));
+      // The same tests whatever the order, and in the order they came.
+      std::vector<std::string> sorted_copy = from_shuffled;
+      std::sort(sorted_copy.begin(), sorted_copy.end());
+      EXPECT_EQ(from_sorted, sorted_copy) << index << "/" << total;
+      for (std::size_t i = 1; i < from_shuffled.size(); ++i) {
+        auto position = [&](const std::string& name) {
+          return std::find(shuffled.begin(), shuffled.end(), name) - shuffled.begin();
+        };
+        EXPECT_LT(position(from_shuffled[i - 1]), position(from_shuffled[i]));
+      }
+      // Shards differ in size by one at most.
+      EXPECT_LE(from_sorted.size(), (sorted.size() + total - 1) / total);
+      EXPECT_GE(from_sorted.size(), sorted.size() / total);
+      seen.insert(from_sorted.begin(), from_sorted.end());
+    }
+    EXPECT_EQ(seen, std::multiset<std::string>(sorted.begin(), sorted.end())) << total;
+  }
+}
+
+}  // namespace
+}  // namespace runner
