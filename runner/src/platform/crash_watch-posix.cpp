@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/crash_watch.h"
+#include "platform/termination_text.h"
 
 namespace runner {
 namespace {
@@ -47,25 +48,6 @@ void on_signal(int signal_number) {
   _exit(crash_exit_status);
 }
 
-const char* signal_name(int signal_number) {
-  switch (signal_number) {
-    case SIGSEGV:
-      return "SIGSEGV";
-    case SIGBUS:
-      return "SIGBUS";
-    case SIGFPE:
-      return "SIGFPE";
-    case SIGILL:
-      return "SIGILL";
-    case SIGABRT:
-      return "SIGABRT";
-    case SIGTERM:
-      return "SIGTERM";
-    default:
-      return "unknown";
-  }
-}
-
 void watch() {
   on_watcher = true;
   for (;;) {
@@ -74,9 +56,8 @@ void watch() {
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0 || byte == 0) return;
     int signal_number = byte;
-    end_handler({"terminated by signal " + std::to_string(signal_number) + " (" +
-                     signal_name(signal_number) + ")",
-                 signal_number == SIGTERM});
+    end_handler(
+        {termination_text(static_cast<std::uint32_t>(signal_number)), signal_number == SIGTERM});
     if (signal_number == SIGTERM) {
       // Ends as the request asked: killed by the signal.
       ::signal(SIGTERM, SIG_DFL);

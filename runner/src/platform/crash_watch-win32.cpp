@@ -2,9 +2,10 @@
 
 #include <atomic>
 #include <csignal>
-#include <cstdio>
+#include <cstdint>
 
 #include "platform/crash_watch.h"
+#include "platform/termination_text.h"
 
 namespace runner {
 namespace {
@@ -32,29 +33,10 @@ bool watching = false;
   ExitProcess(status);
 }
 
-const char* exception_name(DWORD code) {
-  switch (code) {
-    case EXCEPTION_ACCESS_VIOLATION:
-      return "access violation";
-    case EXCEPTION_STACK_OVERFLOW:
-      return "stack overflow";
-    case EXCEPTION_ILLEGAL_INSTRUCTION:
-      return "illegal instruction";
-    case EXCEPTION_INT_DIVIDE_BY_ZERO:
-      return "integer division by zero";
-    case EXCEPTION_IN_PAGE_ERROR:
-      return "in-page error";
-    default:
-      return "unhandled exception";
-  }
-}
-
 LONG WINAPI on_exception(EXCEPTION_POINTERS* info) {
-  DWORD code = info->ExceptionRecord->ExceptionCode;
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%08lx", static_cast<unsigned long>(code));
-  handle({std::string("terminated by exception ") + hex + " (" + exception_name(code) + ")", false},
-         static_cast<UINT>(crash_exit_status));
+  handle(
+      {termination_text(static_cast<std::uint32_t>(info->ExceptionRecord->ExceptionCode)), false},
+      static_cast<UINT>(crash_exit_status));
 }
 
 void on_abort(int) {
