@@ -2,7 +2,8 @@
 // a line, then optionally a NUL byte and NAME=VALUE lines for the environment.
 //
 // Beyond not crashing: the environment alone may make the parse fail on a setting (an empty one
-// never does), the filters are words of the command line in their order, accepted options hold
+// never does), the filters are words of the command line in their order (then the test engine's
+// filter setting, when it is given), accepted options hold
 // only values the runner can use, and the help, warnings and errors come back as text.
 #include <cstddef>
 #include <cstdint>
@@ -57,8 +58,14 @@ void check_threshold(const TimeThreshold& threshold) {
                 "a time threshold warns no later than it is critical");
 }
 
-void check_result(const ParseResult& result, const std::vector<std::string>& args) {
-  const std::vector<std::string> words(args.begin() + (args.empty() ? 0 : 1), args.end());
+void check_result(const ParseResult& result, const std::vector<std::string>& args,
+                  const EnvLookup& env) {
+  std::vector<std::string> words(args.begin() + (args.empty() ? 0 : 1), args.end());
+  // The engine's filter comes after the words, except in a child of the isolated mode.
+  std::optional<std::string> engine_filter = env("TESTBRIDGE_TEST_ONLY");
+  std::optional<std::string> child = env("TESTRUN_ISOLATED_CHILD");
+  if (engine_filter && !engine_filter->empty() && !(child && *child != "0"))
+    words.push_back(*engine_filter);
   if (const auto* error = std::get_if<OptionsError>(&result)) {
     fuzz::require(!error->text.empty(), "a rejected command line says why");
     return;
@@ -103,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       parse_options(args, [](const char*) -> std::optional<std::string> { return std::nullopt; });
   fuzz::require(!std::holds_alternative<SettingError>(without_settings),
                 "only a setting makes a setting error");
-  check_result(without_settings, args);
-  check_result(parse_options(args, env), args);
+  check_result(without_settings, args,
+               [](const char*) -> std::optional<std::string> { return std::nullopt; });
+  check_result(parse_options(args, env), args, env);
   return 0;
 }

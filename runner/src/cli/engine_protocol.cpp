@@ -9,8 +9,8 @@
 namespace runner {
 namespace {
 
-// A path setting; an empty value counts as absent.
-std::optional<std::string> path_setting(const EnvLookup& env, const char* name) {
+// A setting of the protocol; an empty value counts as absent.
+std::optional<std::string> protocol_setting(const EnvLookup& env, const char* name) {
   std::optional<std::string> value = env(name);
   if (value && value->empty()) return std::nullopt;
   return value;
@@ -27,8 +27,8 @@ SettingResult<std::size_t> shard_number(const char* name, const std::string& tex
 // The pair of one naming; nullopt when neither is set.
 SettingResult<std::optional<Shard>> read_shard_pair(const EnvLookup& env, const char* total_name,
                                                     const char* index_name) {
-  std::optional<std::string> total_text = env(total_name);
-  std::optional<std::string> index_text = env(index_name);
+  std::optional<std::string> total_text = protocol_setting(env, total_name);
+  std::optional<std::string> index_text = protocol_setting(env, index_name);
   if (!total_text && !index_text) return std::nullopt;
   if (!total_text || !index_text) {
     return setting_error(std::string(total_text ? index_name : total_name) +
@@ -49,20 +49,20 @@ SettingResult<std::optional<Shard>> read_shard_pair(const EnvLookup& env, const 
 
 // The engine's own names first; the copies count only when neither of those is set.
 SettingResult<std::optional<Shard>> read_shard(const EnvLookup& env) {
-  if (env(ENV_TOTAL_SHARDS) || env(ENV_SHARD_INDEX))
+  if (protocol_setting(env, ENV_TOTAL_SHARDS) || protocol_setting(env, ENV_SHARD_INDEX))
     return read_shard_pair(env, ENV_TOTAL_SHARDS, ENV_SHARD_INDEX);
   return read_shard_pair(env, ENV_GTEST_TOTAL_SHARDS, ENV_GTEST_SHARD_INDEX);
 }
 
 void read_report_files(const EnvLookup& env, RunnerOptions& options) {
   for (const char* name : {ENV_XML_OUTPUT_FILE, ENV_JUNIT_FILE}) {
-    std::optional<std::string> path = path_setting(env, name);
+    std::optional<std::string> path = protocol_setting(env, name);
     if (!path) continue;
     // One file named twice is written once.
     if (options.junit_files.empty() || options.junit_files.front() != *path)
       options.junit_files.push_back(std::move(*path));
   }
-  options.json_file = path_setting(env, ENV_JSON_FILE);
+  options.json_file = protocol_setting(env, ENV_JSON_FILE);
 }
 
 }  // namespace
@@ -76,10 +76,10 @@ std::optional<SettingError> apply_engine_protocol(const EnvLookup& env, RunnerOp
   SettingResult<std::optional<Shard>> shard = read_shard(env);
   if (auto* error = std::get_if<SettingError>(&shard)) return std::move(*error);
   options.shard = std::get<std::optional<Shard>>(shard);
-  options.shard_status_file = path_setting(env, ENV_SHARD_STATUS_FILE);
+  options.shard_status_file = protocol_setting(env, ENV_SHARD_STATUS_FILE);
   read_report_files(env, options);
-  options.premature_exit_file = path_setting(env, ENV_PREMATURE_EXIT_FILE);
-  if (std::optional<std::string> filter = env(ENV_TEST_FILTER); filter && !filter->empty())
+  options.premature_exit_file = protocol_setting(env, ENV_PREMATURE_EXIT_FILE);
+  if (std::optional<std::string> filter = protocol_setting(env, ENV_TEST_FILTER))
     options.filters.push_back(std::move(*filter));
   return std::nullopt;
 }
