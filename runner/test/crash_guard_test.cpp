@@ -98,13 +98,19 @@ TEST_F(CrashGuard, ACrashNamesTheTestAndCompletesTheReports) {
 }
 
 TEST_F(CrashGuard, TestsRunningBesideTheCrashAreNamedToo) {
-  // The sleeping test is running when the other one crashes: both are named.
-  ProgramResult result = run_fixture(
-      "crashes", {"--include-ignored", "--exact", "hang::sleeps", "crash::abort"}, report_files());
+  // The sleeping test is running when the other one crashes: both are named. Seed 1 orders the
+  // sleeper first, so it has started (and is known to be running) before the crashing test
+  // starts; in name order the crash could come before the sleeper's start.
+  ProgramResult result =
+      run_fixture("crashes",
+                  {"-Zunstable-options", "--shuffle-seed", "1", "--test-threads", "2",
+                   "--include-ignored", "--exact", "hang::sleeps", "crash::abort"},
+                  report_files());
   EXPECT_EQ(result.exit_code, 101);
-  EXPECT_NE(result.err.find(" while these tests were running:\n"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("    hang::sleeps\n"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("    crash::abort\n"), std::string::npos) << result.err;
+  EXPECT_NE(
+      result.err.find(" while these tests were running:\n    hang::sleeps\n    crash::abort\n"),
+      std::string::npos)
+      << result.err;
 }
 
 // Reads the child's standard output until `text` appears (or the output ends).
