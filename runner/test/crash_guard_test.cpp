@@ -14,37 +14,20 @@
 #include "subprocess/files.h"
 #include "subprocess/subprocess.h"
 #include "support/run_program.h"
+#include "support/scratch_dir.h"
 
 namespace runner_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class CrashGuard : public testing::Test {
+class CrashGuard : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    auto made = subprocess::make_temp_dir("runner_crash_guard_");
-    ASSERT_TRUE(std::holds_alternative<fs::path>(made));
-    dir_ = std::get<fs::path>(made);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
   EnvChanges report_files() const {
     return {{"TESTRUN_JUNIT_FILE", path("run.xml")},
             {"TESTRUN_JSON_FILE", path("run.json")},
             {"TEST_PREMATURE_EXIT_FILE", path("premature")}};
   }
-  fs::path dir_;
 };
 
 struct CrashCase {

@@ -13,32 +13,15 @@
 
 #include "subprocess/files.h"
 #include "support/run_program.h"
+#include "support/scratch_dir.h"
 
 namespace runner_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A scratch directory for the files of one test, removed at its end.
-class ReportFiles : public testing::Test {
+class ReportFiles : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    auto made = subprocess::make_temp_dir("runner_report_files_");
-    ASSERT_TRUE(std::holds_alternative<fs::path>(made));
-    dir_ = std::get<fs::path>(made);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
   // Names of the files left in the directory.
   std::set<std::string> files() const {
     std::set<std::string> names;
@@ -50,7 +33,6 @@ class ReportFiles : public testing::Test {
     args.insert(args.begin(), EXAMPLE_PATH);
     return run_runner_program(std::move(args), env);
   }
-  fs::path dir_;
 };
 
 TEST_F(ReportFiles, ConsoleStaysAsItIsAndTheFilesHoldTheFormatsReports) {
