@@ -74,7 +74,7 @@ PLATFORM_TEXTS = {
 SESSION_ID = "leaked-session"
 # The names of the cases as CMake reads them (see the module's text).
 CASE_LIST_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fault_cases.cmake")
-CASE_LIST = re.compile(r"^set\(NATIVE_CORVEL_FAULT_CASES\n(?P<names>(?:  \w+\n)*)\)$", re.M)
+CASE_LIST = re.compile(r"^set\(NATIVE_CORVEL_FAULT_CASES\b(?P<names>[^)]*)\)", re.M)
 
 # The test fails, with the message in its expected file (see the module's text).
 FAILS = {"outcome": "FAILED"}
@@ -418,10 +418,15 @@ def check_case_list():
     """fault_cases.cmake lists the names of CASES in the same order."""
     match = CASE_LIST.search(read_text(CASE_LIST_FILE))
     require(match is not None, f"no NATIVE_CORVEL_FAULT_CASES list in {CASE_LIST_FILE}")
-    listed = match["names"].split()
-    require(listed == list(CASES),
-            f"{CASE_LIST_FILE} lists the cases\n  {' '.join(listed)}\nbut CASES holds\n  "
-            f"{' '.join(CASES)}\n(list them there as they stand in CASES)")
+    listed = re.sub(r"#[^\n]*", "", match["names"]).split()
+    if listed == list(CASES):
+        return
+    missing = [name for name in CASES if name not in listed]
+    extra = [name for name in listed if name not in CASES]
+    problems = ([f"lacks {' '.join(missing)}"] if missing else []) + \
+        ([f"has {' '.join(extra)}, which CASES lacks"] if extra else [])
+    raise CheckFailed(f"{CASE_LIST_FILE} must list the names of fault_check.py's CASES in their "
+                      f"order; it " + ("; it ".join(problems) or "lists them in another order"))
 
 
 def main():
