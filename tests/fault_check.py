@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """Checks the native_corvel suite against faults of known shape.
 
-Each case runs one test of a build of the suite whose tool is the fault injector (or a tool
-that does not exist), with one fault chosen through CORVEL_FAULT, and compares the test's
-outcome and its exact failure message. Every run, passing or failing, must leave nothing
+Each case runs one test of the suite with the fault injector as its tool (or a tool that does
+not exist), named by NATIVE_CORVEL_TOOL, with one fault chosen through CORVEL_FAULT, and
+compares the test's outcome and its exact failure message. Every run, passing or failing, must leave nothing
 behind: the suite runs with TMPDIR pointed at a fresh directory that must be empty
 afterwards, and no process started with that directory in its environment may outlive the
 run by more than a few seconds.
 
   fault_check.py --list-cases
   fault_check.py --whole SUITE
-  fault_check.py --faulty-suite S --missing-tool-suite S --fault-tool T --missing-tool T \
-                 --expected-dir D --case NAME
+  fault_check.py --suite S --fault-tool T --missing-tool T --expected-dir D --case NAME
+  fault_check.py --suite S --fault-tool T --whole-with-fault-tool
+
+The cases are the CASES table below; fault_cases.cmake beside this file lists their names for
+CMake, and every run checks that the two agree.
 
 A failing case's message is compared with its expected file, D/NAME.txt, the way the project's
 golden files are (runner/test/support/golden.h): on a mismatch the message is written beside it
@@ -23,8 +26,8 @@ below), and each control character other than a line feed is written as <U+XXXX>
 A Windows build (--windows) runs its programs through --emulator (Wine) and starts the suite
 through --launcher (watch_run), which gives it the temporary directory in TMP and TEMP (Wine
 takes a Windows program's temporary directory from its prefix, not from the Linux environment)
-and names the processes the suite left running (a Windows program's environment cannot be seen
-from Linux).
+and the suite's settings, and names the processes the suite left running (a Windows program's
+environment cannot be seen from Linux).
 The texts that differ by platform stand as placeholders in the expected messages: NOT_FOUND
 (the system's message for a missing file), CRASH_CODE and CRASH_STATUS (how a crashed tool's
 status reads: no exit code on Linux, the signed exit value 0xC0000005 on Windows).
@@ -41,8 +44,12 @@ import tempfile
 import time
 
 # One run of the suite (one test, or all of them) takes seconds, a few more under Wine; a run
-# that takes minutes is hung (each hung-tool case ends within the faulty build's 3 s limit).
+# that takes minutes is hung (each hung-tool case ends within the injector runs' safety limit).
 RUN_TIMEOUT_SECONDS = 120
+# The environment settings of the suite (tests/README.md).
+SETTING_NAMES = ("NATIVE_CORVEL_TOOL", "NATIVE_CORVEL_SAFETY_LIMIT")
+# The safety limit of the suite's runs with the injector, so that a hung tool shows in seconds.
+FAULT_SAFETY_LIMIT_SECONDS = "3"
 # How long the processes a run started may take to go after it ended: a poll left running by a
 # failed test ends by itself once it sees its home gone, which it looks for every few tens of
 # milliseconds (tests/README.md gives the same 5 s).
@@ -65,12 +72,16 @@ PLATFORM_TEXTS = {
     },
 }
 SESSION_ID = "leaked-session"
+# The names of the cases as CMake reads them (see the module's text).
+CASE_LIST_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fault_cases.cmake")
+CASE_LIST = re.compile(r"^set\(NATIVE_CORVEL_FAULT_CASES\b(?P<names>[^)]*)\)", re.M)
 
 # The test fails, with the message in its expected file (see the module's text).
 FAILS = {"outcome": "FAILED"}
 PASSES = {"outcome": "ok"}
 
-# name: (suite, test, fault, extra environment, expectation, invocation log expectations)
+# name: (tool, test, fault, extra environment, expectation, invocation log expectations); the
+# tool is the injector ("faulty") or one that does not exist ("missing").
 CASES = {
     "exit_code_equality": (
         "faulty", "native_setup", "setup_exit_3", {}, FAILS, {}),
@@ -205,34 +216,41 @@ class Platform:
     def texts(self):
         return PLATFORM_TEXTS["windows" if self.windows else "linux"]
 
-    def command(self, program, args, suite_tmp):
+    def command(self, program, args, suite_tmp, settings):
+        """The command line of a run of `program`, with the suite's `settings` (variables,
+        their values in the program's own path spelling) given through the launcher on
+        Windows."""
         if not self.windows:
             return [program] + args
         tmp = windows_path(suite_tmp)
-        return self.emulator + [self.launcher, f"TMP={tmp}", f"TEMP={tmp}", "--",
-                                windows_path(program)] + args
+        variables = [f"TMP={tmp}", f"TEMP={tmp}"] + [f"{k}={v}" for k, v in settings.items()]
+        return self.emulator + [self.launcher] + variables + ["--", windows_path(program)] + args
 
-    def temp_environment(self, suite_tmp):
+    def environment(self, suite_tmp, settings):
+        """The variables set in the environment of the command line above."""
         # Wine keeps its server's socket under TMPDIR: a Windows build leaves it alone.
-        return {} if self.windows else {"TMPDIR": suite_tmp}
+        return {} if self.windows else dict(settings, TMPDIR=suite_tmp)
 
 
-def run_suite(platform, program, args, env_changes):
-    """Runs the suite in a fresh temporary directory and checks that nothing is left."""
+def run_suite(platform, program, args, env_changes, settings):
+    """Runs the suite in a fresh temporary directory and checks that nothing is left. The
+    suite's `settings` reach it, and the processes it starts, as environment variables."""
     workdir = tempfile.mkdtemp(prefix="native_corvel_check_")
     try:
         suite_tmp = os.path.join(workdir, "tmp")
         os.mkdir(suite_tmp)
         log = os.path.join(workdir, "invocations.log")
         env = dict(os.environ)
-        env.update(platform.temp_environment(suite_tmp))
+        for name in SETTING_NAMES:
+            env.pop(name, None)  # the run has the settings it is given and no others
+        env.update(platform.environment(suite_tmp, settings))
         env["CORVEL_FAULT_LOG"] = platform.path(log)
         for key, value in env_changes.items():
             if value is None:
                 env.pop(key, None)
             else:
                 env[key] = value
-        proc = subprocess.run(platform.command(program, args, suite_tmp), env=env,
+        proc = subprocess.run(platform.command(program, args, suite_tmp, settings), env=env,
                               capture_output=True, timeout=RUN_TIMEOUT_SECONDS)
         output = proc.stdout.decode("utf-8")
         if platform.windows:
@@ -328,14 +346,21 @@ def failure_message(output, name):
     return captured[header.end():]
 
 
+def suite_settings(tool_kind, args):
+    """The suite's settings for a run with the injector or with the tool that does not exist."""
+    if tool_kind == "faulty":
+        return {"NATIVE_CORVEL_TOOL": args.fault_tool,
+                "NATIVE_CORVEL_SAFETY_LIMIT": FAULT_SAFETY_LIMIT_SECONDS}
+    return {"NATIVE_CORVEL_TOOL": args.missing_tool}
+
+
 def check_case(args, platform, name):
-    suite_kind, test, fault, extra_env, expect, log_expect = CASES[name]
-    suite = args.faulty_suite if suite_kind == "faulty" else args.missing_tool_suite
-    tool = args.fault_tool if suite_kind == "faulty" else args.missing_tool
+    tool_kind, test, fault, extra_env, expect, log_expect = CASES[name]
+    tool = args.fault_tool if tool_kind == "faulty" else args.missing_tool
     env = {"CORVEL_FAULT": fault, "CORVEL_SESSION_ID": None}
     env.update(extra_env)
     code, output, errors, leftovers, remaining, invocations = run_suite(
-        platform, suite, [test, "--exact"], env)
+        platform, args.suite, [test, "--exact"], env, suite_settings(tool_kind, args))
     try:
         line = re.search(rf"^test {re.escape(test)} \.\.\. (\S+)$", output, re.M)
         require(line is not None, f"no result line for {test}")
@@ -371,9 +396,9 @@ def link_fault_tool(args):
         os.replace(temporary, link)
 
 
-def check_whole(platform, suite):
+def check_whole(platform, suite, settings):
     code, output, errors, leftovers, remaining, _ = run_suite(platform, suite, [],
-                                                              {"CORVEL_FAULT": ""})
+                                                              {"CORVEL_FAULT": ""}, settings)
     try:
         require(code == 0, f"exit status {code}, not 0")
         # Every test of the registry runs and passes: as many passed as the run announced,
@@ -389,13 +414,28 @@ def check_whole(platform, suite):
         raise
 
 
+def check_case_list():
+    """fault_cases.cmake lists the names of CASES in the same order."""
+    match = CASE_LIST.search(read_text(CASE_LIST_FILE))
+    require(match is not None, f"no NATIVE_CORVEL_FAULT_CASES list in {CASE_LIST_FILE}")
+    listed = re.sub(r"#[^\n]*", "", match["names"]).split()
+    if listed == list(CASES):
+        return
+    missing = [name for name in CASES if name not in listed]
+    extra = [name for name in listed if name not in CASES]
+    problems = ([f"lacks {' '.join(missing)}"] if missing else []) + \
+        ([f"has {' '.join(extra)}, which CASES lacks"] if extra else [])
+    raise CheckFailed(f"{CASE_LIST_FILE} must list the names of fault_check.py's CASES in their "
+                      f"order; it " + ("; it ".join(problems) or "lists them in another order"))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--list-cases", action="store_true")
     parser.add_argument("--whole")
+    parser.add_argument("--whole-with-fault-tool", action="store_true")
     parser.add_argument("--case", choices=sorted(CASES))
-    parser.add_argument("--faulty-suite")
-    parser.add_argument("--missing-tool-suite")
+    parser.add_argument("--suite")
     parser.add_argument("--fault-tool")
     parser.add_argument("--missing-tool")
     parser.add_argument("--expected-dir")
@@ -406,15 +446,18 @@ def main():
     args = parser.parse_args()
     platform = Platform(args)
     try:
+        check_case_list()
         link_fault_tool(args)
         if args.list_cases:
             print("\n".join(CASES))
         elif args.whole:
-            check_whole(platform, args.whole)
+            check_whole(platform, args.whole, {})
+        elif args.whole_with_fault_tool:
+            check_whole(platform, args.suite, suite_settings("faulty", args))
         elif args.case:
             check_case(args, platform, args.case)
         else:
-            parser.error("give --list-cases, --whole or --case")
+            parser.error("give --list-cases, --whole, --whole-with-fault-tool or --case")
     except CheckFailed as failure:
         sys.stderr.write(f"FAILED: {failure}\n")
         return 1

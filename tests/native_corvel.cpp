@@ -1,498 +1,50 @@
-// The end-to-end suite of the corvel tool. Every test makes a home directory of its own, runs
-// the tool against it as a child process and judges it by its exit code, by tokens on its
-// output streams and by the files it leaves in the home. The first failed check ends a test;
-// its home is deleted however the test ends.
-#include "native_corvel.h"
+// The 22 tests of the corvel tool, by the part of its contract they test. Every test makes a
+// home directory of its own, runs the tool against it as a child process and judges it by its
+// exit code, by tokens on its output streams and by the files it leaves in the home. The first
+// failed check ends a test; its home is deleted however the test ends. Failure reports name this
+// file (tests/native_corvel.cpp) with the position of the failed check.
+#include "test_bodies.h"
 
 #include <runner/runner.h>
 
-#include <algorithm>
-#include <array>
 #include <chrono>
-#include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
 
-#include <subprocess/files.h>
 #include <subprocess/subprocess.h>
-#include <subprocess/utf8_path.h>
+
+#include "support/background_tool.h"
+#include "support/checks.h"
+#include "support/isolated_home.h"
+#include "support/line_collector.h"
+#include "support/tool_command.h"
+#include "support/utf8_text.h"
 
 namespace native_corvel {
-namespace {
 
 using namespace subprocess;
 
+namespace {
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-using Where = runner::SourceLocation;
-
-// The tool under test, fixed when the suite is built.
-constexpr const char* TOOL_PATH = CORVEL_TOOL_PATH;
-// No run of the tool may outlast this: a hung tool is killed and its test fails.
-constexpr std::chrono::seconds SAFETY_LIMIT{CORVEL_SAFETY_LIMIT_SECONDS};
 
 // The waits of the tests with a background poll (the deferred-send test's 0.5 s + 1.5 s are
 // the floor of a whole run, see tests/README.md): the time a poll is given to start listening
 // before a message is sent to it; how long it must stay asleep after a deferred send; how soon
-// a normal send must have woken it (and ended it, as it polls --once); how often its end is
-// looked for meanwhile.
+// a normal send must have woken it (and ended it, as it polls --once).
 constexpr auto POLL_SETTLE_DELAY = 500ms;
 constexpr auto DEFERRED_QUIET_WINDOW = 1500ms;
 constexpr std::chrono::seconds WAKE_DEADLINE{2};
-constexpr auto EXIT_POLL_INTERVAL = 100ms;
 
-constexpr std::string_view UNEXPECTED_ERROR = "unexpected operating-system error";
-
-// ---- Reading the tool's output -------------------------------------------------------------
-
-struct Utf8Scan {
-  std::size_t length;  // of the well-formed sequence, or of the maximal ill-formed subpart
-  bool valid;
-};
-
-// Looks at the UTF-8 sequence that starts `bytes` (which is not empty).
-Utf8Scan scan_utf8(std::string_view bytes) {
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = at(0);
-  if (lead < 0x80) return {1, true};
-  std::size_t trail = 0;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the first trailing byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    trail = 1;
-  } else if (lead == 0xE0) {
-    trail = 2, low = 0xA0;
-  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-    trail = 2;
-  } else if (lead == 0xED) {
-    trail = 2, high = 0x9F;
-  } else if (lead == 0xF0) {
-    trail = 3, low = 0x90;
-  } else if (lead >= 0xF1 && lead <= 0xF3) {
-    trail = 3;
-  } else if (lead == 0xF4) {
-    trail = 3, high = 0x8F;
-  } else {
-    return {1, false};
-  }
-  for (std::size_t k = 1; k <= trail; ++k) {
-    if (k >= bytes.size() || at(k) < low || at(k) > high) return {k, false};
-    low = 0x80, high = 0xBF;
-  }
-  return {trail + 1, true};
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-  while (!bytes.empty()) {
-    Utf8Scan scan = scan_utf8(bytes);
-    if (!scan.valid) return false;
-    bytes.remove_prefix(scan.length);
-  }
-  return true;
-}
-
-// The bytes as UTF-8 text, each maximal ill-formed subsequence replaced by one U+FFFD.
-std::string lossy_text(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  while (!bytes.empty()) {
-    Utf8Scan scan = scan_utf8(bytes);
-    if (scan.valid) {
-      text.append(bytes.substr(0, scan.length));
-    } else {
-      text.append("\xEF\xBF\xBD");
-    }
-    bytes.remove_prefix(scan.length);
-  }
-  return text;
-}
-
-// One finished run of the tool: how it ended and the bytes of both output streams.
-struct ToolResult {
-  ExitStatus status;
-  std::string out;
-  std::string err;
-};
-using RunResult = std::variant<ToolResult, OsError>;
-
-// The exit code, or -1 for a process that ended without one (killed by a signal).
-int exit_code(const ToolResult& result) {
-  return result.status.code.value_or(-1);
-}
-
-// ExitStatus(ExitStatus(1)) for exit code 1; ExitStatus(signal: 9) for a killed process.
-std::string status_text(const ExitStatus& status) {
-  if (!status.code) return "ExitStatus(signal: " + std::to_string(status.signal) + ")";
-  return "ExitStatus(ExitStatus(" + std::to_string(static_cast<std::uint32_t>(*status.code)) + "))";
-}
-
-// ---- Checks ---------------------------------------------------------------------------------
-
-[[noreturn]] void fail_with_error(std::string_view what, OsError error, Where where) {
-  runner::fail(std::string(what) + ": " + error_description(error), where);
-}
-
-// Run check: the run happened; its result is handed on.
-ToolResult check_run(RunResult result, std::string_view message, Where where = Where::current()) {
-  if (auto* error = std::get_if<OsError>(&result)) fail_with_error(message, *error, where);
-  return std::get<ToolResult>(std::move(result));
-}
-
-// A run that only has to happen; what the tool did is not examined.
-void plain_run(RunResult result, Where where = Where::current()) {
-  check_run(std::move(result), UNEXPECTED_ERROR, where);
-}
-
-// A cleanup run: neither its failure to run nor its result matters.
-void ignored_run(const RunResult&) {}
-
-std::string equality_message(std::string first_line, int left, int right) {
-  return first_line + "\n  left: " + std::to_string(left) + "\n right: " + std::to_string(right);
-}
-
-void check_exit(const ToolResult& result, int expected, std::string_view message,
-                Where where = Where::current()) {
-  if (exit_code(result) == expected) return;
-  runner::fail(equality_message("assertion `left == right` failed: " + std::string(message),
-                                exit_code(result), expected),
-               where);
-}
-
-// An exit-code check without a message of its own.
-void check_bare_exit(const ToolResult& result, int expected, Where where = Where::current()) {
-  if (exit_code(result) == expected) return;
-  runner::fail(equality_message("assertion `left == right` failed", exit_code(result), expected),
-               where);
-}
-
-void check_contains(std::string_view text, std::string_view token, std::string_view prefix,
-                    Where where = Where::current()) {
-  if (text.find(token) == std::string_view::npos) {
-    runner::fail(std::string(prefix) + std::string(text), where);
-  }
-}
-
-void check_contains_either(std::string_view text, std::string_view first, std::string_view second,
-                           std::string_view prefix, Where where = Where::current()) {
-  if (text.find(first) != std::string_view::npos) return;
-  check_contains(text, second, prefix, where);
-}
-
-void check_lacks(std::string_view text, std::string_view token, std::string_view prefix,
-                 Where where = Where::current()) {
-  if (text.find(token) != std::string_view::npos) {
-    runner::fail(std::string(prefix) + std::string(text), where);
-  }
-}
-
-void check_empty(std::string_view bytes, std::string_view message, Where where = Where::current()) {
-  if (!bytes.empty()) runner::fail(message, where);
-}
-
-void check_condition(bool holds, std::string_view condition, Where where = Where::current()) {
-  if (!holds) runner::fail("assertion failed: " + std::string(condition), where);
-}
-
-// Checks a condition and, when it does not hold, fails with its text as written here.
-#define SUITE_ASSERT(condition) check_condition((condition), #condition)
-
-bool path_exists(const fs::path& path) {
-  std::error_code ignored;
-  return fs::exists(path, ignored);
-}
-
-// ---- The isolated home ----------------------------------------------------------------------
-
-// The host application's settings: where the tool lives and how its live commands start.
-std::string settings_document(std::string_view tool_path) {
-  std::string p(tool_path);
-  std::replace(p.begin(), p.end(), '\\', '/');
-  return R"({"env":{"CORVEL":")" + p + R"(","LIVE":")" + p + R"( live"},"hooks":{}})";
-}
-
-constexpr std::string_view AGENT_ID_REGISTRY = R"({"ids":[],"last_used":""})";
-
-void create_dirs(const fs::path& path, Where where) {
-  std::error_code error;
-  fs::create_directories(path, error);
-  if (error) fail_with_error(UNEXPECTED_ERROR, OsError{error.value()}, where);
-}
-
-void write_or_fail(const fs::path& path, std::string_view bytes, Where where) {
-  if (auto error = write_file(path, bytes)) fail_with_error(UNEXPECTED_ERROR, *error, where);
-}
-
-// A tool process may still be writing into the tree while it goes, so a failed deletion is
-// tried again a few times (5 attempts 20 ms apart, a tenth of a second in all: long enough
-// for a tool that is ending, short enough not to hold up the test); whatever remains after
-// that is left without a word.
-void remove_tree(const fs::path& path) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    std::error_code error;
-    fs::remove_all(path, error);
-    if (!error && !path_exists(path)) return;
-    std::this_thread::sleep_for(20ms);
-  }
-}
-
-// A home directory of one test, deleted with everything in it when released.
-class IsolatedHome {
- public:
-  explicit IsolatedHome(fs::path path) : path_(std::move(path)) {}
-  IsolatedHome(IsolatedHome&& other) noexcept : path_(std::exchange(other.path_, fs::path())) {}
-  IsolatedHome& operator=(IsolatedHome&&) = delete;
-  ~IsolatedHome() {
-    if (!path_.empty()) remove_tree(path_);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-IsolatedHome make_home(Where where = Where::current()) {
-  auto made = make_temp_dir("native_corvel-");
-  if (auto* error = std::get_if<OsError>(&made)) fail_with_error(UNEXPECTED_ERROR, *error, where);
-  IsolatedHome home(std::get<fs::path>(std::move(made)));
-  create_dirs(home.path() / ".claude", where);
-  write_or_fail(home.path() / ".claude/settings.json", settings_document(TOOL_PATH), where);
-  write_or_fail(home.path() / ".claude/LIVE_AGENT_IDS.json", AGENT_ID_REGISTRY, where);
-  return home;
-}
-
-// The variables through which the tool finds the home, whatever its platform reads.
-std::vector<EnvChange> home_environment(const fs::path& home) {
-  return {{"HOME", utf8_from_path(home)},
-          {"USERPROFILE", utf8_from_path(home)},
-          {"KRY_HOME", utf8_from_path(home / ".kry")}};
-}
-
-// ---- Running the tool -----------------------------------------------------------------------
-
-std::string command_line(const SpawnSpec& spec) {
-  std::string line = spec.program;
-  for (const std::string& arg : spec.args) line += " " + arg;
-  return line;
-}
-
-[[noreturn]] void fail_hung(const SpawnSpec& spec, Where where) {
-  runner::fail("tool still running after the " + std::to_string(SAFETY_LIMIT.count()) +
-                   " s safety limit, killed: " + command_line(spec),
-               where);
-}
-
-// One foreground run of the tool in a home: arguments, environment changes and input.
-class ToolCommand {
- public:
-  ToolCommand() { spec_.program = TOOL_PATH; }
-
-  ToolCommand& add_arg(std::string arg) {
-    spec_.args.push_back(std::move(arg));
-    return *this;
-  }
-  ToolCommand& set_env(std::string name, std::string value) {
-    spec_.env.push_back({std::move(name), std::move(value)});
-    return *this;
-  }
-  ToolCommand& remove_env(std::string name) {
-    spec_.env.push_back({std::move(name), std::nullopt});
-    return *this;
-  }
-  ToolCommand& set_stdin(std::string_view text) {
-    input_ = std::string(text);
-    return *this;
-  }
-
-  // Runs the tool to its end. Start and wait errors are returned; a run that outlasts the
-  // safety limit is killed and fails the test here.
-  RunResult run(Where where = Where::current()) {
-    auto spawned = Child::spawn(spec_);
-    if (auto* error = std::get_if<OsError>(&spawned)) return *error;
-    Communicated done = communicate(std::get<Child>(spawned), input_, Clock::now() + SAFETY_LIMIT);
-    if (auto* error = std::get_if<OsError>(&done)) return *error;
-    if (std::holds_alternative<TimedOut>(done)) fail_hung(spec_, where);
-    auto& finished = std::get<Finished>(done);
-    return ToolResult{finished.status, std::move(finished.out), std::move(finished.err)};
-  }
-
- private:
-  SpawnSpec spec_;
-  std::optional<std::string> input_;
-};
-
-ToolCommand tool_command(const fs::path& home) {
-  ToolCommand command;
-  for (EnvChange& change : home_environment(home)) {
-    command.set_env(std::move(change.name), std::move(*change.value));
-  }
-  return command;
-}
-
-// ---- The tool in the background ------------------------------------------------------------
-
-// A tool process that runs while the test goes on. Releasing the handle after the test passed
-// closes its pipes but leaves the process running; after a failure it ends the process.
-class BackgroundTool {
- public:
-  BackgroundTool(Child child, SpawnSpec spec) : child_(std::move(child)), spec_(std::move(spec)) {}
-  BackgroundTool(BackgroundTool&&) = default;
-  ~BackgroundTool() {
-    // A test that fails while the tool runs ends it, with all it started: nothing outlives the
-    // test that no longer watches it.
-    if (std::uncaught_exceptions() > exceptions_at_start_) child_.kill_and_reap();
-  }
-
-  Pipe take_stdout(Where where = Where::current()) {
-    Pipe out = child_.take_stdout();
-    if (!out.is_open()) runner::fail("poll stdout missing", where);
-    return out;
-  }
-
-  TryWaitResult try_wait() { return child_.try_wait(); }
-
-  // Reads both output streams to their ends, waits for the process and hands back its
-  // result; consumes the handle.
-  ToolResult wait_result(std::string_view wait_failure_message, Where where = Where::current()) && {
-    Communicated done = communicate(child_, std::nullopt, Clock::now() + SAFETY_LIMIT);
-    if (auto* error = std::get_if<OsError>(&done))
-      fail_with_error(wait_failure_message, *error, where);
-    if (std::holds_alternative<TimedOut>(done)) fail_hung(spec_, where);
-    auto& finished = std::get<Finished>(done);
-    if (finished.read_error) fail_with_error(wait_failure_message, *finished.read_error, where);
-    return ToolResult{finished.status, std::move(finished.out), std::move(finished.err)};
-  }
-
-  void kill_and_reap() { child_.kill_and_reap(); }
-
- private:
-  Child child_;
-  SpawnSpec spec_;
-  int exceptions_at_start_ = std::uncaught_exceptions();
-};
-
-BackgroundTool start_background_tool(const IsolatedHome& home, std::vector<std::string> args,
-                                     std::string_view start_failure_message,
-                                     Where where = Where::current()) {
-  SpawnSpec spec{TOOL_PATH,      std::move(args), home_environment(home.path()),
-                 Stdio::inherit, Stdio::pipe,     Stdio::pipe};
-  auto spawned = Child::spawn(spec);
-  if (auto* error = std::get_if<OsError>(&spawned)) {
-    fail_with_error(start_failure_message, *error, where);
-  }
-  return BackgroundTool(std::get<Child>(std::move(spawned)), std::move(spec));
-}
-
-// Text that a collector thread appends whole lines to while the test reads copies of it.
-class SharedText {
- public:
-  void append_line(std::string_view line) {
-    std::lock_guard lock(mutex_);
-    text_.append(line);
-    text_.push_back('\n');
-  }
-  std::string snapshot() const {
-    std::lock_guard lock(mutex_);
-    return text_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::string text_;
-};
-
-// Appends one line read from the pipe; false when the line is not valid UTF-8, which ends
-// the collection.
-bool deliver_line(std::string_view line, SharedText& text) {
-  if (!is_valid_utf8(line)) return false;
-  if (line.ends_with('\n')) {
-    line.remove_suffix(1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-  }
-  text.append_line(line);
-  return true;
-}
-
-void collect_lines(Pipe pipe, std::shared_ptr<SharedText> text) {
-  std::array<char, 8192> buffer;  // any size works: lines are put together across reads
-  std::string line;
-  while (true) {
-    auto got = pipe.read_some(buffer.data(), buffer.size());
-    if (std::holds_alternative<OsError>(got)) return;
-    std::string_view chunk(buffer.data(), std::get<std::size_t>(got));
-    if (chunk.empty()) {
-      if (!line.empty()) deliver_line(line, *text);
-      return;
-    }
-    for (auto end = chunk.find('\n'); end != std::string_view::npos; end = chunk.find('\n')) {
-      line.append(chunk.substr(0, end + 1));
-      chunk.remove_prefix(end + 1);
-      if (!deliver_line(line, *text)) return;
-      line.clear();
-    }
-    line.append(chunk);
-  }
-}
-
-// A thread that copies a background tool's standard output, line by line, into shared text.
-// Released without a join, the thread is left to end by itself when the pipe closes.
-class LineCollector {
- public:
-  static LineCollector start(Pipe pipe, std::shared_ptr<SharedText> text,
-                             Where where = Where::current()) {
-    try {
-      return LineCollector(std::thread(collect_lines, std::move(pipe), std::move(text)));
-    } catch (const std::system_error& error) {
-      fail_with_error("failed to spawn thread", OsError{error.code().value()}, where);
-    }
-  }
-  LineCollector(LineCollector&&) = default;
-  LineCollector& operator=(LineCollector&&) = delete;
-  ~LineCollector() {
-    if (thread_.joinable()) thread_.detach();
-  }
-
-  void join() {
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  explicit LineCollector(std::thread thread) : thread_(std::move(thread)) {}
-  std::thread thread_;
-};
-
-struct ExitedSuccessfully {};
-struct ExitedUnsuccessfully {
-  ExitStatus status;
-};
-struct DeadlinePassed {};
-using BoundedWait = std::variant<ExitedSuccessfully, ExitedUnsuccessfully, OsError, DeadlinePassed>;
-
-// Checks at once and then every EXIT_POLL_INTERVAL whether the tool has ended; once the
-// deadline has passed no further check is made.
-BoundedWait wait_exit_within(BackgroundTool& tool, Clock::duration duration) {
-  const auto deadline = Clock::now() + duration;
-  while (Clock::now() < deadline) {
-    TryWaitResult now = tool.try_wait();
-    if (auto* error = std::get_if<OsError>(&now)) return *error;
-    if (auto* status = std::get_if<ExitStatus>(&now)) {
-      if (status->code == 0) return ExitedSuccessfully{};
-      return ExitedUnsuccessfully{*status};
-    }
-    std::this_thread::sleep_for(EXIT_POLL_INTERVAL);
-  }
-  return DeadlinePassed{};
-}
+}  // namespace
 
 // ---- Perch lifecycle ------------------------------------------------------------------------
 
@@ -536,6 +88,8 @@ void native_stop_all() {
 
 // ---- Session bookkeeping --------------------------------------------------------------------
 
+namespace {
+
 // Perch records as the tool writes them (corvel/README.md): the process number 999999 stands
 // for a holder that has long gone and the start time is a fixed one; session-resume goes by
 // the state, and a worker's ("working") keeps it out of the list.
@@ -552,6 +106,8 @@ void write_perch(const fs::path& perch, std::string_view record, Where where = W
   write_or_fail(perch / "ready", "", where);
   write_or_fail(perch / "info.json", record, where);
 }
+
+}  // namespace
 
 void native_cleanup_session_empty() {
   IsolatedHome home = make_home();
@@ -748,6 +304,8 @@ void native_spool_fallback() {
 
 // ---- Identity resolution --------------------------------------------------------------------
 
+namespace {
+
 struct RequiredToken {
   std::string_view token;
   std::string_view prefix;
@@ -789,6 +347,8 @@ void check_resolution_case(const ResolutionCase& c) {
 }
 
 constexpr std::string_view NO_PERCH = "Could not determine your perch";
+
+}  // namespace
 
 void native_deliver_without_from_arg_resolution_error() {
   check_resolution_case({
@@ -892,118 +452,6 @@ void native_live_signoff_with_true_as_first_arg() {
       .forbidden = {"Usage:"},
       .forbidden_prefix = "signoff true should not show the argument parser's usage error, got: ",
   });
-}
-
-// ---- The registry ---------------------------------------------------------------------------
-
-// A test function's result from the termination status of its body: 0 is success.
-std::optional<std::string> termination_result(int status) {
-  if (status == 0) return std::nullopt;
-  return "the test returned a termination value with a non-zero status code (" +
-         std::to_string(status) + ") which indicates a failure";
-}
-
-// A body that returns normally ends with status 0; a failed check leaves by the runner's
-// failure instead.
-template <void (*Body)()>
-std::optional<std::string> test_function() {
-  Body();
-  return termination_result(0);
-}
-
-// Where the registry says each test stands. These are not positions in this file and are not
-// meant to follow it: they are part of the suite's fixed description of its tests (the name
-// "tests/native_corvel", each test's name at column 4 of one line, the lines in the order the
-// tests are written), which every build of the suite reports the same. The runner shows them in
-// the `discovered` events of a JSON listing and as the position of a failure that is not raised
-// through runner::fail (an escaping exception, or a test function's error text), so what the
-// suite reports about its tests stays the same byte for byte however this file is edited; a
-// body's own checks report their real position in tests/native_corvel.cpp through runner::fail
-// (fault_check.py checks that file name). Keep the numbers when moving bodies.
-//
-// "tests/native_corvel" with the build platform's separator.
-constexpr auto SOURCE_PATH = [] {
-  constexpr std::string_view text = "tests/native_corvel";
-  std::array<char, text.size() + 1> path{};
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    path[i] = text[i] == '/' ? static_cast<char>(fs::path::preferred_separator) : text[i];
-  }
-  return path;
-}();
-
-// A test whose name stands on `line` from column 4 to `end_col` (one past its last character,
-// checked below) of the reproduced source.
-constexpr runner::TestEntry integration_test(const char* name, unsigned line, unsigned end_col,
-                                             runner::TestFunction test) {
-  runner::TestEntry entry;
-  entry.name = name;
-  entry.source_path = SOURCE_PATH.data();
-  entry.start_line = line;
-  entry.start_col = 4;
-  entry.end_line = line;
-  entry.end_col = end_col;
-  entry.test_kind = runner::TestKind::integration;
-  entry.test = test;
-  return entry;
-}
-
-// In ascending byte order of the names.
-constexpr runner::TestEntry TESTS[] = {
-    integration_test("deferred_send_does_not_wake_idle_poll", 380, 41,
-                     test_function<deferred_send_does_not_wake_idle_poll>),
-    integration_test("native_cleanup_session_empty", 133, 32,
-                     test_function<native_cleanup_session_empty>),
-    integration_test("native_deliver", 163, 18, test_function<native_deliver>),
-    integration_test("native_deliver_no_target", 194, 28, test_function<native_deliver_no_target>),
-    integration_test("native_deliver_with_both_args_backward_compat", 613, 49,
-                     test_function<native_deliver_with_both_args_backward_compat>),
-    integration_test("native_deliver_without_from_arg_resolution_error", 574, 52,
-                     test_function<native_deliver_without_from_arg_resolution_error>),
-    integration_test("native_list_empty", 59, 21, test_function<native_list_empty>),
-    integration_test("native_live_commune_with_explicit_id", 746, 40,
-                     test_function<native_live_commune_with_explicit_id>),
-    integration_test("native_live_commune_without_self_id_resolution_error", 723, 56,
-                     test_function<native_live_commune_without_self_id_resolution_error>),
-    integration_test("native_live_psyche_download_without_self_id_resolution_error", 777, 64,
-                     test_function<native_live_psyche_download_without_self_id_resolution_error>),
-    integration_test("native_live_signoff_with_true_as_first_arg", 807, 46,
-                     test_function<native_live_signoff_with_true_as_first_arg>),
-    integration_test("native_poll_and_deliver", 322, 27, test_function<native_poll_and_deliver>),
-    integration_test("native_reboot_without_id_resolution_error", 696, 45,
-                     test_function<native_reboot_without_id_resolution_error>),
-    integration_test("native_reply", 218, 16, test_function<native_reply>),
-    integration_test("native_reply_without_my_id_resolution_error", 646, 47,
-                     test_function<native_reply_without_my_id_resolution_error>),
-    integration_test("native_send_without_from_resolution_error", 671, 45,
-                     test_function<native_send_without_from_resolution_error>),
-    integration_test("native_session_resume_empty", 148, 31,
-                     test_function<native_session_resume_empty>),
-    integration_test("native_session_resume_skip_worker", 268, 37,
-                     test_function<native_session_resume_skip_worker>),
-    integration_test("native_setup", 78, 16, test_function<native_setup>),
-    integration_test("native_spool_fallback", 521, 25, test_function<native_spool_fallback>),
-    integration_test("native_stop_all", 115, 19, test_function<native_stop_all>),
-    integration_test("native_stop_nonexistent", 98, 27, test_function<native_stop_nonexistent>),
-};
-
-static_assert(std::size(TESTS) == 22);
-static_assert(std::ranges::is_sorted(TESTS, {}, [](const runner::TestEntry& e) {
-  return std::string_view(e.name);
-}));
-static_assert(std::ranges::all_of(TESTS, [](const runner::TestEntry& e) {
-  return e.end_col == e.start_col + std::string_view(e.name).size();
-}));
-
-constexpr auto REGISTRY = [] {
-  std::array<const runner::TestEntry*, std::size(TESTS)> refs{};
-  for (std::size_t i = 0; i < refs.size(); ++i) refs[i] = &TESTS[i];
-  return refs;
-}();
-
-}  // namespace
-
-std::span<const runner::TestEntry* const> registry() {
-  return REGISTRY;
 }
 
 }  // namespace native_corvel
