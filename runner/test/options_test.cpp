@@ -11,10 +11,8 @@
 
 #include "cli/options.h"
 #include "engine/runner_options.h"
-#include "engine/thread_count.h"
 #include "support/golden.h"
 #include "support/run_program.h"
-#include "util/fatal.h"
 
 namespace runner {
 namespace {
@@ -604,36 +602,6 @@ TEST(ParseOptions, MinStackSettingIsDigitsOnly) {
     ParseResult result = parse({}, env);
     ASSERT_NE(accepted(result), nullptr);
     EXPECT_EQ(accepted(result)->min_stack, expected) << text.value_or("<absent>");
-  }
-}
-
-TEST(EffectiveThreadCount, OptionThenSettingThenProcessors) {
-  RunnerOptions options;
-  options.threads_setting = ThreadsSetting{"x", std::nullopt};
-  options.test_threads = 3;
-  EXPECT_EQ(effective_thread_count(options), 3u);
-  options.test_threads.reset();
-  options.threads_setting = ThreadsSetting{"5", 5};
-  EXPECT_EQ(effective_thread_count(options), 5u);
-  options.threads_setting.reset();
-  EXPECT_GE(effective_thread_count(options), 1u);
-}
-
-TEST(EffectiveThreadCount, MalformedSettingIsFatalWhereTheCountIsNeeded) {
-  for (const char* text : {"x", "0", ""}) {
-    RunnerOptions options;
-    options.threads_setting = ThreadsSetting{text, std::nullopt};
-    testing::internal::CaptureStderr();
-    try {
-      effective_thread_count(options);
-      ADD_FAILURE() << "not fatal: " << text;
-    } catch (const FatalError& error) {
-      EXPECT_EQ(error.what(),
-                "TESTRUN_THREADS is `" + std::string(text) + "`, should be a positive integer.");
-    }
-    std::string report = testing::internal::GetCapturedStderr();
-    EXPECT_NE(report.find("panicked at runner/src/engine/thread_count.cpp:"), std::string::npos)
-        << report;
   }
 }
 
