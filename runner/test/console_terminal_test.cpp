@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/pty_pipe_name.h"
 #include "report/report_output.h"
 #include "subprocess/files.h"
 #include "subprocess/utf8_path.h"
 #include "support/compiled_terminfo.h"
 #include "support/run_program.h"
 #include "term/console_terminal.h"
-#include "term/pty_pipe_name.h"
 #include "term/terminfo_lookup.h"
 
 namespace runner {

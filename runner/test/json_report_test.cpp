@@ -9,7 +9,6 @@
 
 #include "report/json_events.h"
 #include "report/json_report.h"
-#include "report/stdout_writer.h"
 #include "runner/report.h"
 #include "support/golden.h"
 #include "support/run_program.h"

@@ -74,33 +74,33 @@ TEST(JunitNames, ClassAndNameByTestKind) {
   }
 }
 
-JunitResult result_of(OutcomeKind kind, std::string captured = "", long long nanos = 0) {
-  JunitResult result;
+CompletedTest result_of(OutcomeKind kind, std::string captured = "", long long nanos = 0) {
+  CompletedTest result;
   result.entry.name = "native_x";
   result.entry.test_kind = TestKind::integration;
   result.outcome.kind = kind;
   result.captured = std::move(captured);
-  result.duration = nanoseconds(nanos);
+  result.exec_time = nanoseconds(nanos);
   return result;
 }
 
 struct CaseElement {
   const char* what;
-  JunitResult result;
+  CompletedTest result;
   bool show_output;
   std::string element;
 };
 
 TEST(JunitTestcase, ElementPerOutcome) {
   const std::string start = "<testcase classname=\"integration\" name=\"native_x\" time=\"";
-  JunitResult message = result_of(OutcomeKind::FailedWithMessage, "out");
+  CompletedTest message = result_of(OutcomeKind::FailedWithMessage, "out");
   message.outcome.message = "panic did not contain expected string\n      panic message: \"<a>\"";
   // A benchmark's samples add up in nanoseconds; its time is written in seconds.
-  JunitResult bench = result_of(OutcomeKind::Benchmarked);
+  CompletedTest bench = result_of(OutcomeKind::Benchmarked);
   bench.outcome.bench.total_ns = 1234567.5;
-  JunitResult long_bench = result_of(OutcomeKind::Benchmarked);
+  CompletedTest long_bench = result_of(OutcomeKind::Benchmarked);
   long_bench.outcome.bench.total_ns = 2.5e9;
-  JunitResult quoted = result_of(OutcomeKind::Ok);
+  CompletedTest quoted = result_of(OutcomeKind::Ok);
   quoted.entry.name = "say \"<hi>\" & go";
   const CaseElement cases[] = {
       {"ok", result_of(OutcomeKind::Ok, "printed", 1'000'000'000), false, start + "1\"/>"},

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "report/stdout_writer.h"
 #include "runner/report.h"
 #include "support/run_program.h"
 #include "util/os_error_text.h"

@@ -46,7 +46,7 @@ struct TestOutcome {
   BenchSummary bench;   // Benchmarked: the measurement
 };
 
-// One finished test as the main thread receives it.
+// One finished test as the report receives it.
 struct CompletedTest {
   std::size_t id = 0;  // position among the selected entries
   TestEntry entry;
@@ -55,10 +55,11 @@ struct CompletedTest {
   std::string captured;                               // what the test printed
 };
 
-// The run's counters and lists, owned by the main thread.
+// The run's counters and lists, kept by the runner and handed to the report at the end.
 struct RunState {
   std::size_t total = 0, passed = 0, failed = 0, ignored = 0, measured = 0, filtered_out = 0;
   std::optional<std::chrono::nanoseconds> exec_time;
+  // Each finished test with what it printed; how it ended came with its result() call.
   std::vector<std::pair<TestEntry, std::string>> successes, failures, ignores, time_failures;
 };
 
@@ -68,8 +69,11 @@ class OutputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The output formats implement this; every call comes from the runner's main thread and
-// throws OutputError when a write fails.
+// The output formats implement this; a call throws OutputError when a write fails. Calls
+// never overlap: they come one at a time from the runner's main thread, except when the process
+// is ending abnormally (a crash, a request to terminate): then the runner's crash watch calls
+// result() for each test still running and then run_finish() from a thread of its own, after
+// any call in progress has returned, and no call follows.
 class Report {
  public:
   virtual ~Report() = default;

@@ -81,6 +81,8 @@ struct TestEntry {
   const char* source_path = "";
   unsigned start_line = 0, start_col = 0, end_line = 0, end_col = 0;
   ExpectedFailure expected_failure = {};
+  // Marks shown in the console's result line (" - compile fail", " - compile"); the engine
+  // runs such a test like any other.
   bool compile_fail = false, no_run = false;
   TestKind test_kind = TestKind::unknown;
   TestFunction test = nullptr;

@@ -8,18 +8,20 @@
 #include <variant>
 
 #include "cli/options.h"
+#include "cli/run_plan.h"
+#include "cli/runner_main.h"
 #include "engine/capture.h"
-#include "engine/engine.h"
+#include "engine/exit_status.h"
 #include "engine/failure_report.h"
+#include "engine/fatal.h"
 #include "engine/list_tests.h"
 #include "engine/run_all.h"
 #include "engine/runner_options.h"
 #include "engine/select.h"
+#include "platform/binary_output.h"
 #include "platform/file_ops.h"
-#include "platform/platform.h"
 #include "report/factory.h"
 #include "runner/report.h"
-#include "util/fatal.h"
 #include "util/os_error_text.h"
 
 namespace runner {
@@ -157,9 +159,10 @@ int run_parsed(const ParseResult& parsed, std::span<const TestEntry* const> regi
     PrematureExitMarker marker(options.premature_exit_file);
     // Says to the engine that this program runs only its shard.
     if (options.shard_status_file) touch(*options.shard_status_file);
-    std::unique_ptr<Report> report = make_run_report(options);
+    RunPlan plan = plan_run(options);
+    std::unique_ptr<Report> report = make_run_report(plan.report, plan.thread_count);
     TerminateHook hook(!options.no_capture);
-    return run_all(options, registry, *report) ? 0 : FAILURE_EXIT_STATUS;
+    return run_all(plan, registry, *report) ? 0 : FAILURE_EXIT_STATUS;
   } catch (const OutputError& error) {
     print_io_error(error);
   } catch (const FatalError&) {

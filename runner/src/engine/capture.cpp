@@ -87,16 +87,6 @@ std::atomic<std::terminate_handler> previous_handler{nullptr};
 
 }  // namespace
 
-std::mutex& stdout_mutex() {
-  static auto* mutex = new std::mutex;
-  return *mutex;
-}
-
-std::mutex& stderr_mutex() {
-  static auto* mutex = new std::mutex;
-  return *mutex;
-}
-
 void install_capture_streams() {
   static std::once_flag once;
   std::call_once(once, [] {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/test_context.h"
+#include "util/stream_locks.h"
 
 namespace runner {
 
@@ -20,11 +21,6 @@ void install_capture_streams();
 // and clears its context never touches the allocator.
 TestContext* thread_context();
 void set_thread_context(TestContext* context);
-
-// Held while writing through to standard output or standard error, so that the
-// unrecoverable-failure hook can stop all other output.
-std::mutex& stdout_mutex();
-std::mutex& stderr_mutex();
 
 // A std::terminate handler that first empties the dying thread's capture onto standard
 // output, so a test's output is not lost when the process is about to end.

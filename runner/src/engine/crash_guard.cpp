@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/engine.h"
+#include "engine/exit_status.h"
 #include "platform/crash_watch.h"
 
 namespace runner {

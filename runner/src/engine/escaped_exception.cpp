@@ -3,9 +3,9 @@
 #include <exception>
 #include <string>
 
+#include "check/type_name.h"
 #include "engine/capture.h"
 #include "engine/failure_report.h"
-#include "registry/type_name.h"
 #include "runner/runner.h"
 
 namespace runner {

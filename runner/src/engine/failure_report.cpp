@@ -10,12 +10,12 @@
 #include <memory>
 
 #include "engine/capture.h"
+#include "engine/fatal.h"
 #include "platform/backtrace.h"
 #include "platform/env.h"
-#include "platform/platform.h"
+#include "platform/os_thread.h"
 #include "runner/check.h"
 #include "runner/runner.h"
-#include "util/fatal.h"
 #include "util/text.h"
 
 namespace runner {
@@ -143,10 +143,5 @@ void fail(std::string_view message, SourceLocation where) {
 
 TestFailure::TestFailure(std::string message)
     : message_(std::make_shared<const std::string>(std::move(message))) {}
-
-void fatal(std::string_view message, SourceLocation where) {
-  print_failure_report(position_text(where), message);
-  throw FatalError(std::string(message));
-}
 
 }  // namespace runner

@@ -7,9 +7,9 @@
 #include "engine/capture.h"
 #include "engine/child_events.h"
 #include "engine/child_status.h"
+#include "engine/fatal.h"
 #include "platform/env.h"
 #include "platform/self_path.h"
-#include "util/fatal.h"
 
 namespace runner {
 namespace {

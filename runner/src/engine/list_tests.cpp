@@ -12,7 +12,7 @@
 namespace runner {
 
 void list_tests(const RunnerOptions& options, std::span<const TestEntry* const> registry) {
-  std::unique_ptr<Report> report = make_listing_report(options);
+  std::unique_ptr<Report> report = make_listing_report(options.format);
   std::unique_ptr<LogFile> log;
   if (options.logfile) log = LogFile::create(*options.logfile);
 

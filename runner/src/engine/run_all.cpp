@@ -7,15 +7,14 @@
 #include <vector>
 
 #include "engine/crash_guard.h"
+#include "engine/fatal.h"
 #include "engine/run_events.h"
 #include "engine/run_test.h"
 #include "engine/runner_options.h"
 #include "engine/select.h"
 #include "engine/shuffle.h"
 #include "engine/slow_test_limit.h"
-#include "engine/thread_count.h"
 #include "runner/report.h"
-#include "util/fatal.h"
 
 namespace runner {
 namespace {
@@ -154,8 +153,8 @@ class TestLoop {
 
 }  // namespace
 
-bool run_all(const RunnerOptions& options, std::span<const TestEntry* const> registry,
-             Report& report) {
+bool run_all(const RunPlan& plan, std::span<const TestEntry* const> registry, Report& report) {
+  const RunnerOptions& options = plan.options;
   std::unique_ptr<LogFile> log_file;
   if (options.logfile) log_file = LogFile::create(*options.logfile);
   EventSink sink(report, std::move(log_file));
@@ -172,7 +171,7 @@ bool run_all(const RunnerOptions& options, std::span<const TestEntry* const> reg
   sink.deliver(FilteredOut{registry.size() - selected.size()});
   std::optional<std::uint64_t> seed = run_seed(options);
   sink.deliver(RunStarted{selected.size(), seed});
-  std::size_t thread_count = effective_thread_count(options);
+  std::size_t thread_count = plan.thread_count;
   if (seed) shuffle_tests(*seed, tests);
 
   std::vector<QueuedTest> queue;

@@ -3,15 +3,15 @@
 
 #include <span>
 
-#include "engine/runner_options.h"
+#include "engine/run_plan.h"
 #include "runner/report.h"
 #include "runner/runner.h"
 
 namespace runner {
 
-// Runs the selected entries and returns the report's verdict: true when no test failed.
-// Throws OutputError when the report or the log file cannot be written.
-bool run_all(const RunnerOptions& options, std::span<const TestEntry* const> registry,
-             Report& report);
+// Runs the entries `plan` selects, `plan.thread_count` at once, and returns the report's
+// verdict: true when no test failed. Throws OutputError when the report or the log file cannot
+// be written.
+bool run_all(const RunPlan& plan, std::span<const TestEntry* const> registry, Report& report);
 
 }  // namespace runner

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/fatal.h"
 #include "runner/report.h"
-#include "util/fatal.h"
 
 namespace runner {
 namespace {
@@ -83,14 +83,10 @@ void EventSink::finished(CompletedTest& test) {
       state_.successes.emplace_back(test.entry, std::move(test.captured));
       break;
     case OutcomeKind::Failed:
-      ++state_.failed;
-      state_.failures.emplace_back(test.entry, std::move(test.captured));
-      break;
     case OutcomeKind::FailedWithMessage:
     case OutcomeKind::Crashed:
       ++state_.failed;
-      state_.failures.emplace_back(test.entry,
-                                   std::move(test.captured) + "note: " + outcome.message);
+      state_.failures.emplace_back(test.entry, std::move(test.captured));
       break;
     case OutcomeKind::Ignored:
       ++state_.ignored;

@@ -6,15 +6,16 @@
 #include <utility>
 
 #include "engine/bench_measurement.h"
+#include "engine/bench_summary.h"
 #include "engine/capture.h"
 #include "engine/escaped_exception.h"
 #include "engine/failure_report.h"
+#include "engine/fatal.h"
 #include "engine/isolated_test.h"
 #include "engine/outcome.h"
 #include "engine/runner_options.h"
 #include "engine/test_context.h"
 #include "runner/report.h"
-#include "util/fatal.h"
 #include "util/text.h"
 
 namespace runner {
@@ -85,26 +86,6 @@ TestRun call_in_context(const TestEntry& entry, TestContext& context, bool timed
   // Taken, not copied: what a helper thread still writes after the test lands nowhere either way.
   if (context.captures()) run.captured = context.take();
   return run;
-}
-
-BenchSummary summarize(const Bencher& bencher) {
-  std::vector<double> samples = BenchMeasurement::samples(bencher);
-  BenchSummary summary;
-  if (samples.empty()) return summary;
-  std::sort(samples.begin(), samples.end());
-  std::size_t n = samples.size();
-  summary.median_ns = n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
-  // The spread leaves out the outer 5% on each side, where scheduling noise lives.
-  std::size_t trim = n / 20;
-  summary.min_ns = samples[trim];
-  summary.max_ns = samples[n - 1 - trim];
-  for (double sample : samples) summary.total_ns += sample;
-  if (bencher.bytes != 0 && summary.median_ns > 0) {
-    // bytes per nanosecond, times 1e9 / 1e6, is megabytes per second.
-    summary.mb_per_second =
-        static_cast<std::uint64_t>(static_cast<double>(bencher.bytes) * 1000.0 / summary.median_ns);
-  }
-  return summary;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "engine/channel.h"
 #include "engine/runner_options.h"
-#include "platform/platform.h"
+#include "platform/os_thread.h"
 #include "runner/report.h"
 #include "runner/runner.h"
 

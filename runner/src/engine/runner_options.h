@@ -1,36 +1,19 @@
 // The runner's configuration, as the command line and the environment settings give it.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "report/report_settings.h"
+#include "report/time_options.h"
 #include "runner/test_entry.h"
 
 namespace runner {
 
-// Warn and critical durations of one test kind; a duration reaches a threshold at equality.
-struct TimeThreshold {
-  std::chrono::nanoseconds warn{};
-  std::chrono::nanoseconds critical{};
-};
-
-// Present when test times are reported (--report-time) or enforced (--ensure-time).
-struct TimeOptions {
-  bool error_on_excess = false;
-  TimeThreshold unit{std::chrono::milliseconds(50), std::chrono::milliseconds(100)};
-  TimeThreshold integration{std::chrono::milliseconds(500), std::chrono::seconds(1)};
-  TimeThreshold doctest{std::chrono::milliseconds(500), std::chrono::seconds(1)};
-  // The thresholds of `kind`; the unknown kind always uses 60 s / 120 s.
-  TimeThreshold threshold_for(TestKind kind) const;
-};
-
 enum class RunIgnored { no, include, only };
-enum class ColorConfig { auto_color, always, never };
-enum class OutputFormat { pretty, terse, json, junit };
 
 // TESTRUN_THREADS as the parser read it. A malformed value is kept, not rejected: it is fatal
 // only where a run needs the thread count (see effective_thread_count), so --list and --help

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/engine.h"
+#include "report/time_options.h"
 
 namespace runner {
 namespace {

@@ -22,4 +22,8 @@ std::string remove_file(const std::string& path) {
   return os_error_text(errno);
 }
 
+std::FILE* open_for_writing(const std::string& path) {
+  return std::fopen(path.c_str(), "wb");
+}
+
 }  // namespace runner

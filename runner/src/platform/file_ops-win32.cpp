@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdio>
+
 #include "platform/file_ops.h"
 #include "platform/wide_text.h"
 
@@ -38,6 +40,10 @@ std::string remove_file(const std::string& path) {
   DWORD code = GetLastError();
   if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
   return last_error_text();
+}
+
+std::FILE* open_for_writing(const std::string& path) {
+  return _wfopen(wide_from_utf8(path).c_str(), L"wb");
 }
 
 }  // namespace runner

@@ -1,11 +1,16 @@
-// File operations the report files need beyond the standard library.
+// File operations the report files, the log file and the engine's marker files need beyond
+// the standard library.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace runner {
 
+// Creates or truncates the file at the UTF-8 `path` for writing bytes; nullptr with errno set
+// on failure.
+std::FILE* open_for_writing(const std::string& path);
 // This process's id, to make names of temporary files that no other process uses.
 std::uint64_t current_process_id();
 // Moves the file `from` onto `to` in one step, replacing a file already there (both UTF-8

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/engine.h"
+#include "report/time_options.h"
 #include "runner/report.h"
 #include "util/number_format.h"
 #include "util/text.h"
@@ -45,14 +45,23 @@ std::string ConsoleReport::test_line_start(const TestEntry& entry) {
   return line + " ... ";
 }
 
+void ConsoleReport::keep_note(const CompletedTest& test) {
+  OutcomeKind kind = test.outcome.kind;
+  if (kind == OutcomeKind::FailedWithMessage || kind == OutcomeKind::Crashed)
+    notes_[test.entry.name] = "note: " + test.outcome.message;
+}
+
 void ConsoleReport::write_results(const std::vector<std::pair<TestEntry, std::string>>& list,
                                   std::string_view title) {
   std::string heading = "\n" + std::string(title) + ":\n";
   output_.write_plain(heading);
   std::string blocks;
   for (const auto& [entry, captured] : list) {
-    if (captured.empty()) continue;
-    blocks += "---- " + std::string(entry.name) + " stdout ----\n" + lossy_utf8(captured) + "\n";
+    std::string text = captured;
+    if (auto note = notes_.find(std::string_view(entry.name)); note != notes_.end())
+      text += note->second;
+    if (text.empty()) continue;
+    blocks += "---- " + std::string(entry.name) + " stdout ----\n" + lossy_utf8(text) + "\n";
   }
   if (!blocks.empty()) {
     output_.write_plain("\n");

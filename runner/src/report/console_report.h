@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +35,11 @@ class ConsoleReport : public Report {
 
   // "test NAME ... " or "test NAME - MODE ... ".
   static std::string test_line_start(const TestEntry& entry);
-  // A titled section with the captured output blocks and the sorted names.
+  // Keeps the note of a test that failed with a message or crashed ("note: " and the message),
+  // which ends its block in the failures section.
+  void keep_note(const CompletedTest& test);
+  // A titled section with the captured output blocks (each followed by its test's note, if
+  // any) and the sorted names.
   void write_results(const std::vector<std::pair<TestEntry, std::string>>& list,
                      std::string_view title);
   // "\ntest result: ok. 1 passed; …; finished in 0.01s\n\n".
@@ -42,6 +48,10 @@ class ConsoleReport : public Report {
   ReportOutput output_;
   bool multithreaded_;
   bool show_output_;
+
+ private:
+  // Test name to note; test names are unique within a run.
+  std::map<std::string, std::string, std::less<>> notes_;
 };
 
 }  // namespace runner

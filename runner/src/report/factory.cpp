@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/runner_options.h"
-#include "engine/thread_count.h"
 #include "report/json_report.h"
 #include "report/junit_report.h"
 #include "report/pretty_report.h"
@@ -19,42 +17,44 @@ namespace runner {
 
 namespace {
 
-std::unique_ptr<Report> console_report(const RunnerOptions& options) {
-  bool multithreaded = effective_thread_count(options) >= 2;
-  switch (options.format) {
+std::unique_ptr<Report> console_report(const ReportSettings& settings, std::size_t thread_count) {
+  bool multithreaded = thread_count >= 2;
+  switch (settings.format) {
     case OutputFormat::pretty:
       return std::make_unique<PrettyReport>(
-          ReportOutput::for_run(options.color, !options.no_capture), multithreaded,
-          options.time_options, options.show_output);
+          ReportOutput::for_run(settings.color, settings.output_captured), multithreaded,
+          settings.time_options, settings.show_output);
     case OutputFormat::terse:
       return std::make_unique<TerseReport>(
-          ReportOutput::for_run(options.color, !options.no_capture), multithreaded,
-          options.show_output);
+          ReportOutput::for_run(settings.color, settings.output_captured), multithreaded,
+          settings.show_output);
     case OutputFormat::json:
-      return std::make_unique<JsonReport>(stdout_stream(), options.show_output);
+      return std::make_unique<JsonReport>(stdout_stream(), settings.show_output);
     case OutputFormat::junit:
-      return std::make_unique<JunitReport>(stdout_stream(), options.show_output);
+      return std::make_unique<JunitReport>(stdout_stream(), settings.show_output);
   }
   throw std::logic_error("unknown output format");
 }
 
 }  // namespace
 
-std::unique_ptr<Report> make_run_report(const RunnerOptions& options) {
-  if (options.junit_files.empty() && !options.json_file) return console_report(options);
+std::unique_ptr<Report> make_run_report(const ReportSettings& settings, std::size_t thread_count) {
+  if (settings.junit_files.empty() && !settings.json_file) {
+    return console_report(settings, thread_count);
+  }
   std::vector<std::unique_ptr<Report>> reports;
-  reports.push_back(console_report(options));
-  for (const std::string& path : options.junit_files)
-    reports.push_back(std::make_unique<JunitReport>(report_file(path), options.show_output));
-  if (options.json_file) {
+  reports.push_back(console_report(settings, thread_count));
+  for (const std::string& path : settings.junit_files)
+    reports.push_back(std::make_unique<JunitReport>(report_file(path), settings.show_output));
+  if (settings.json_file) {
     reports.push_back(
-        std::make_unique<JsonReport>(report_file(*options.json_file), options.show_output));
+        std::make_unique<JsonReport>(report_file(*settings.json_file), settings.show_output));
   }
   return std::make_unique<TeeReport>(std::move(reports));
 }
 
-std::unique_ptr<Report> make_listing_report(const RunnerOptions& options) {
-  switch (options.format) {
+std::unique_ptr<Report> make_listing_report(OutputFormat format) {
+  switch (format) {
     case OutputFormat::pretty:
     case OutputFormat::junit:
       return std::make_unique<PrettyReport>(ReportOutput::plain(), false, std::nullopt, false);

@@ -146,9 +146,10 @@ std::pair<std::string, std::string> class_and_name(const TestEntry& entry) {
   return {"unknown", std::string(name)};
 }
 
-std::string junit_testcase(const JunitResult& result, bool show_output) {
+std::string junit_testcase(const CompletedTest& result, bool show_output) {
   auto [classname, name] = class_and_name(result.entry);
-  std::string start = case_start(classname, name, shortest_seconds(result.duration));
+  std::string start = case_start(
+      classname, name, shortest_seconds(result.exec_time.value_or(std::chrono::nanoseconds{0})));
   switch (result.outcome.kind) {
     case OutcomeKind::Ok:
       if (!result.captured.empty() && show_output)
@@ -179,17 +180,17 @@ std::string junit_testcase(const JunitResult& result, bool show_output) {
   return "";
 }
 
-std::string junit_document_body(const std::vector<JunitResult>& results, const RunState& state,
+std::string junit_document_body(const std::vector<CompletedTest>& results, const RunState& state,
                                 bool show_output) {
   // A crash is an error, not a failed check; the run state counts both as failed.
   std::size_t errors = 0;
-  for (const JunitResult& result : results) errors += result.outcome.kind == OutcomeKind::Crashed;
+  for (const CompletedTest& result : results) errors += result.outcome.kind == OutcomeKind::Crashed;
   std::string body = "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"" +
                      std::to_string(errors) + "\" failures=\"" +
                      std::to_string(state.failed - errors) + "\" tests=\"" +
                      std::to_string(state.total) + "\" skipped=\"" + std::to_string(state.ignored) +
                      "\" >";
-  for (const JunitResult& result : results) body += junit_testcase(result, show_output);
+  for (const CompletedTest& result : results) body += junit_testcase(result, show_output);
   return body + "<system-out/><system-err/></testsuite></testsuites>\n";
 }
 

@@ -1,7 +1,6 @@
 // The pieces of the JUnit XML document: escaping, CDATA bodies, test case elements.
 #pragma once
 
-#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,14 +10,6 @@
 #include "runner/runner.h"
 
 namespace runner {
-
-// One finished test as the JUnit report keeps it until the document is written.
-struct JunitResult {
-  TestEntry entry;
-  TestOutcome outcome;
-  std::chrono::nanoseconds duration{};  // zero when the test was not timed
-  std::string captured;
-};
 
 // `text` as an attribute value: "&", "<", ">", the quotation mark and line feeds escaped.
 std::string xml_attribute_escape(std::string_view text);
@@ -30,11 +21,12 @@ std::string to_cdata(std::string_view captured);
 // The classname and name of a test case, chosen by the entry's test kind.
 std::pair<std::string, std::string> class_and_name(const TestEntry& entry);
 
-// The <testcase> element of one result; empty for an ignored test.
-std::string junit_testcase(const JunitResult& result, bool show_output);
+// The <testcase> element of one result (its time zero when the test was not timed); empty for
+// an ignored test.
+std::string junit_testcase(const CompletedTest& result, bool show_output);
 
 // Everything after the XML declaration, ending in the document's only line feed.
-std::string junit_document_body(const std::vector<JunitResult>& results, const RunState& state,
+std::string junit_document_body(const std::vector<CompletedTest>& results, const RunState& state,
                                 bool show_output);
 
 // The word that stands for the top-level module as the classname of a unit test whose name

@@ -9,13 +9,11 @@ void JunitReport::run_start(std::size_t, std::optional<std::uint64_t>) {
 }
 
 void JunitReport::result(const CompletedTest& test) {
-  results_.push_back(JunitResult{test.entry, test.outcome,
-                                 test.exec_time.value_or(std::chrono::nanoseconds{0}),
-                                 test.captured});
+  results_.push_back(test);
 }
 
 bool JunitReport::run_finish(const RunState& state) {
-  std::vector<JunitResult> results = std::move(results_);
+  std::vector<CompletedTest> results = std::move(results_);
   results_.clear();
   stream_->write(junit_document_body(results, state, show_output_));
   stream_->finish();

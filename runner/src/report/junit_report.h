@@ -27,7 +27,7 @@ class JunitReport : public QuietReport {
  private:
   std::unique_ptr<ReportStream> stream_;
   bool show_output_;
-  std::vector<JunitResult> results_;
+  std::vector<CompletedTest> results_;
 };
 
 }  // namespace runner

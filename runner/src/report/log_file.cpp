@@ -2,11 +2,11 @@
 
 #include <cerrno>
 
-#include "platform/platform.h"
-#include "report/stdout_writer.h"
+#include "platform/file_ops.h"
 #include "runner/report.h"
 #include "util/number_format.h"
 #include "util/os_error_text.h"
+#include "util/write_fully.h"
 
 namespace runner {
 

@@ -1,6 +1,6 @@
 #include "report/pretty_report.h"
 
-#include "engine/runner_options.h"
+#include "report/time_options.h"
 #include "runner/report.h"
 #include "util/number_format.h"
 
@@ -24,6 +24,7 @@ void PrettyReport::test_start(const TestEntry& entry) {
 }
 
 void PrettyReport::result(const CompletedTest& test) {
+  keep_note(test);
   output_.hold_flushes();
   if (multithreaded_) output_.write_plain(test_line_start(test.entry));
   write_outcome(test);

@@ -3,9 +3,9 @@
 
 #include <optional>
 
-#include "engine/runner_options.h"
 #include "report/console_report.h"
 #include "report/report_output.h"
+#include "report/time_options.h"
 #include "runner/report.h"
 #include "runner/runner.h"
 

@@ -1,7 +1,7 @@
 #include "report/report_output.h"
 
-#include "platform/platform.h"
-#include "report/stdout_writer.h"
+#include "platform/terminal_detect.h"
+#include "util/stdout_writer.h"
 
 namespace runner {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/runner_options.h"
+#include "report/report_settings.h"
 #include "term/color_terminal.h"
 
 namespace runner {
@@ -25,7 +25,7 @@ class ReportOutput {
   ReportOutput(std::unique_ptr<ColorTerminal> terminal, bool use_color)
       : terminal_(std::move(terminal)), use_color_(use_color) {}
 
-  // Writes the text, then flushes (unless a Batch is open).
+  // Writes the text, then flushes (unless flushes are held, see hold_flushes).
   void write_plain(std::string_view text);
   // Writes the text in `color` when this output colours, else as write_plain does; then flushes.
   void write_colored(std::string_view text, Color color);

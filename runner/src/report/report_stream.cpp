@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "platform/file_ops.h"
-#include "platform/platform.h"
-#include "report/stdout_writer.h"
 #include "runner/report.h"
 #include "util/os_error_text.h"
+#include "util/stdout_writer.h"
+#include "util/write_fully.h"
 
 namespace runner {
 namespace {

@@ -17,6 +17,7 @@ void TerseReport::run_start(std::size_t count, std::optional<std::uint64_t> shuf
 void TerseReport::test_start(const TestEntry&) {}
 
 void TerseReport::result(const CompletedTest& test) {
+  keep_note(test);
   switch (test.outcome.kind) {
     case OutcomeKind::Ok:
       short_result(".", Color::green);

@@ -5,11 +5,11 @@
 #include <windows.h>
 
 #include "platform/env.h"
-#include "report/stdout_writer.h"
 #include "term/color_terminal.h"
 #include "term/console_terminal.h"
 #include "term/database_terminal.h"
 #include "term/terminfo_lookup.h"
+#include "util/stdout_writer.h"
 
 namespace runner {
 namespace {

@@ -1,9 +1,9 @@
 #include "term/database_terminal.h"
 
-#include "report/stdout_writer.h"
 #include "runner/report.h"
 #include "runner/runner.h"
 #include "term/terminfo_expand.h"
+#include "util/stdout_writer.h"
 
 namespace runner {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/engine.h"
+#include "cli/runner_main.h"
 #include "engine/slow_test_limit.h"
 #include "runner/runner.h"
 

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/run_plan.h"
+#include "cli/runner_main.h"
 #include "engine/capture.h"
-#include "engine/engine.h"
+#include "engine/exit_status.h"
 #include "engine/failure_report.h"
 #include "engine/run_all.h"
 #include "engine/runner_options.h"
-#include "platform/platform.h"
+#include "platform/binary_output.h"
 #include "report/json_report.h"
 #include "report/junit_report.h"
 #include "runner/report.h"
@@ -119,7 +121,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    return runner::run_all(options, registry, *report) ? 0 : runner::FAILURE_EXIT_STATUS;
+    return runner::run_all(runner::plan_run(options), registry, *report)
+               ? 0
+               : runner::FAILURE_EXIT_STATUS;
   } catch (const runner::OutputError& error) {
     std::cerr << "error: io error when listing tests: " << error.what() << "\n";
     return runner::FAILURE_EXIT_STATUS;

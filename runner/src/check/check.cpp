@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "registry/type_name.h"
+#include "check/type_name.h"
 
 namespace runner::detail {
 namespace {

@@ -1,28 +1,15 @@
-#include "report/stdout_writer.h"
+#include "util/stdout_writer.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <string>
+#include <mutex>
 
-#include "engine/capture.h"
 #include "runner/report.h"
-#include "runner/runner.h"
 #include "util/os_error_text.h"
+#include "util/stream_locks.h"
+#include "util/write_fully.h"
 
 namespace runner {
-
-void write_fully(std::FILE* file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    errno = 0;
-    bytes.remove_prefix(std::fwrite(bytes.data(), 1, bytes.size(), file));
-    if (bytes.empty()) break;
-    // An interrupted write is retried; any other error ends the report.
-    const int code = errno != 0 ? errno : EIO;
-    std::clearerr(file);
-    if (code != EINTR) throw OutputError(os_error_text(code));
-  }
-}
 
 void stdout_write(std::string_view bytes) {
   std::lock_guard<std::mutex> lock(stdout_mutex());

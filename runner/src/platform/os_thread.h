@@ -1,12 +1,11 @@
-// What the runner needs from the operating system, beyond the standard library.
+// Threads of the operating system's own: started with a chosen stack size and no allocation,
+// named, and told apart by the kernel's id.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace runner {
 
@@ -15,17 +14,8 @@ std::uint64_t current_os_thread_id();
 // Sets the operating system's name of the calling thread (cut to the platform's limit). Makes
 // no allocation on POSIX systems.
 void set_os_thread_name(const char* name);
-// Logical processors available to this process, or 1 when that cannot be told.
-std::size_t available_processors();
-// Makes standard output and standard error write bytes as given (no line-end translation), so
-// every format's output is the same on every platform.
-void use_binary_output();
-// Creates or truncates the file at the UTF-8 `path` for writing bytes; nullptr with errno set
-// on failure.
-std::FILE* open_for_writing(const std::string& path);
-// Whether standard output is a terminal (on Windows: a console, or an MSYS/Cygwin pty pipe).
-bool stdout_is_terminal();
 
+// Why start_os_thread failed: too many threads for now, or any other reason.
 enum class SpawnError { none, would_block, other };
 
 // What a thread started by start_os_thread runs. It must stay alive until run() returns.

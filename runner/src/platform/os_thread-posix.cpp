@@ -1,14 +1,12 @@
 #include <pthread.h>
-#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
-#include "platform/platform.h"
-#include "report/stdout_writer.h"
-#include "runner/runner.h"
+#include "platform/os_thread.h"
 #include "util/os_error_text.h"
 
 namespace runner {
@@ -24,30 +22,6 @@ void set_os_thread_name(const char* name) {
   char cut[KERNEL_NAME_BYTES + 1] = {};
   std::strncpy(cut, name, KERNEL_NAME_BYTES);
   pthread_setname_np(pthread_self(), cut);
-}
-
-std::size_t available_processors() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    int count = CPU_COUNT(&set);
-    if (count > 0) return static_cast<std::size_t>(count);
-  }
-  long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<std::size_t>(online) : 1;
-}
-
-void use_binary_output() {}
-
-std::FILE* open_for_writing(const std::string& path) {
-  return std::fopen(path.c_str(), "wb");
-}
-
-std::vector<std::string> utf8_arguments(int argc, char** argv) {
-  return std::vector<std::string>(argv, argv + argc);
-}
-
-bool stdout_is_terminal() {
-  return isatty(STDOUT_FILENO) == 1;
 }
 
 namespace {

@@ -2,18 +2,12 @@
 // output a test prints directly (capture off) and report output keep their order.
 #pragma once
 
-#include <cstdio>
-#include <string>
 #include <string_view>
-#include "runner/report.h"
 
 namespace runner {
 
 // Writes all of `bytes` to standard output; throws OutputError on failure.
 void stdout_write(std::string_view bytes);
-// Writes all of `bytes` to `file`, retrying interrupted writes; throws OutputError on any other
-// failure.
-void write_fully(std::FILE* file, std::string_view bytes);
 // Flushes standard output; throws OutputError on failure.
 void stdout_flush();
 // Writes all of `bytes` to standard output, then flushes it; throws OutputError on failure.

@@ -1,4 +1,4 @@
-#include "term/pty_pipe_name.h"
+#include "platform/pty_pipe_name.h"
 
 namespace runner {
 namespace {

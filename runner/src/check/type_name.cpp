@@ -1,4 +1,4 @@
-#include "registry/type_name.h"
+#include "check/type_name.h"
 
 #include <cxxabi.h>
 

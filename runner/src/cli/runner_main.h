@@ -1,4 +1,5 @@
-// The run itself, below the command line: runner_main parses options, then comes here.
+// The entries of the command line's run: runner_main (declared in runner/runner.h) and
+// run_with_options, for a program that fills the options itself.
 #pragma once
 
 #include <span>
@@ -7,9 +8,6 @@
 #include "runner/runner.h"
 
 namespace runner {
-
-inline constexpr int FAILURE_EXIT_STATUS = 101;
-inline constexpr int SLOW_TEST_SECONDS = 60;
 
 // Lists or runs the registry with `options` and returns the exit status (0 or 101), by the same
 // path as runner_main after its parse (the same process setup). Output errors print "error: io

@@ -1,10 +1,10 @@
 // How many tests run at once.
-#include "engine/thread_count.h"
+#include "cli/thread_count.h"
 
+#include "engine/fatal.h"
 #include "engine/runner_options.h"
 #include "platform/env.h"
-#include "platform/platform.h"
-#include "util/fatal.h"
+#include "platform/processors.h"
 
 namespace runner {
 

@@ -1,0 +1,64 @@
+#include <process.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/os_thread.h"
+#include "platform/wide_text.h"
+#include "util/os_error_text.h"
+
+namespace runner {
+
+std::uint64_t current_os_thread_id() {
+  return GetCurrentThreadId();
+}
+
+void set_os_thread_name(const char* name) {
+  // SetThreadDescription exists from Windows 10 1607 on; older systems keep unnamed threads.
+  using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  static const auto set_description = reinterpret_cast<SetDescription>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+  if (set_description == nullptr) return;
+  set_description(GetCurrentThread(), wide_from_utf8(name).c_str());
+}
+
+namespace {
+
+unsigned __stdcall thread_main(void* task) {
+  static_cast<ThreadTask*>(task)->run();
+  return 0;
+}
+
+}  // namespace
+
+void OsThread::join() {
+  if (!started_) return;
+  HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+  WaitForSingleObject(handle, INFINITE);
+  CloseHandle(handle);
+  started_ = false;
+}
+
+// The thread runs on after its handle closes.
+void OsThread::detach() {
+  if (started_) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  started_ = false;
+}
+
+OsThread start_os_thread(ThreadTask& task, std::size_t stack_size, SpawnError& error,
+                         std::string& error_text) {
+  // The stack size is a reservation, not a commitment, so large values cost address space only.
+  uintptr_t handle = _beginthreadex(nullptr, static_cast<unsigned>(stack_size), thread_main, &task,
+                                    STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (handle == 0) {
+    int code = errno;
+    error = code == EAGAIN ? SpawnError::would_block : SpawnError::other;
+    error_text = os_error_text(code);
+    return OsThread();
+  }
+  error = SpawnError::none;
+  return OsThread(handle);
+}
+
+}  // namespace runner
