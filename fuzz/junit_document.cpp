@@ -83,7 +83,8 @@ void check_names(const ReadCase& read, const TestEntry& entry) {
                       "name attribute");
 }
 
-void check_document(const std::string& xml, const JunitResult& failed, const JunitResult& passed) {
+void check_document(const std::string& xml, const CompletedTest& failed,
+                    const CompletedTest& passed) {
   ReadDocument document = parse_xml(xml);
   fuzz::require(document.cases.size() == 2, "one testcase element per result");
   const ReadCase& failed_case = document.cases[0];
@@ -109,13 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::string message = data.ConsumeRandomLengthString();
   const std::string captured = data.ConsumeRemainingBytesAsString();
 
-  JunitResult failed;
+  CompletedTest failed;
   failed.entry.name = name.c_str();
   failed.entry.test_kind = kind;
   failed.outcome.kind = OutcomeKind::FailedWithMessage;
   failed.outcome.message = message;
   failed.captured = captured;
-  JunitResult passed = failed;
+  CompletedTest passed = failed;
   passed.outcome = TestOutcome{};
 
   RunState state;
