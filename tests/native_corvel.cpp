@@ -24,9 +24,10 @@
 #include <variant>
 #include <vector>
 
-#include <subprocess/files.h>
+#include <base/files.h>
+#include <base/temp_dir.h>
+#include <base/utf8_path.h>
 #include <subprocess/subprocess.h>
-#include <subprocess/utf8_path.h>
 
 namespace native_corvel {
 namespace {
@@ -230,7 +231,7 @@ void create_dirs(const fs::path& path, Where where) {
 }
 
 void write_or_fail(const fs::path& path, std::string_view bytes, Where where) {
-  if (auto error = write_file(path, bytes)) fail_with_error(UNEXPECTED_ERROR, *error, where);
+  if (auto error = base::write_file(path, bytes)) fail_with_error(UNEXPECTED_ERROR, *error, where);
 }
 
 // A tool process may still be writing into the tree while it goes, so a failed deletion is
@@ -262,7 +263,7 @@ class IsolatedHome {
 };
 
 IsolatedHome make_home(Where where = Where::current()) {
-  auto made = make_temp_dir("native_corvel-");
+  auto made = base::make_temp_dir("native_corvel-");
   if (auto* error = std::get_if<OsError>(&made)) fail_with_error(UNEXPECTED_ERROR, *error, where);
   IsolatedHome home(std::get<fs::path>(std::move(made)));
   create_dirs(home.path() / ".claude", where);
@@ -273,9 +274,9 @@ IsolatedHome make_home(Where where = Where::current()) {
 
 // The variables through which the tool finds the home, whatever its platform reads.
 std::vector<EnvChange> home_environment(const fs::path& home) {
-  return {{"HOME", utf8_from_path(home)},
-          {"USERPROFILE", utf8_from_path(home)},
-          {"KRY_HOME", utf8_from_path(home / ".kry")}};
+  return {{"HOME", base::utf8_from_path(home)},
+          {"USERPROFILE", base::utf8_from_path(home)},
+          {"KRY_HOME", base::utf8_from_path(home / ".kry")}};
 }
 
 // ---- Running the tool -----------------------------------------------------------------------

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/os_error.h"
 #include "report/stdout_writer.h"
 #include "runner/report.h"
 #include "support/run_program.h"
-#include "util/os_error_text.h"
 
 namespace runner {
 namespace {
@@ -97,7 +97,7 @@ TEST_F(LogFileTest, CreateFailureIsAnOutputErrorWithTheSystemReason) {
     LogFile::create(path.string());
     FAIL() << "created a file in a missing directory";
   } catch (const OutputError& error) {
-    EXPECT_EQ(std::string(error.what()), os_error_text(ENOENT));
+    EXPECT_EQ(std::string(error.what()), base::errno_display(ENOENT));
   }
 }
 

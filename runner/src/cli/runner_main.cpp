@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "base/os_error.h"
 #include "cli/options.h"
 #include "engine/capture.h"
 #include "engine/engine.h"
@@ -20,7 +21,6 @@
 #include "report/factory.h"
 #include "runner/report.h"
 #include "util/fatal.h"
-#include "util/os_error_text.h"
 
 namespace runner {
 namespace {
@@ -92,7 +92,7 @@ class TerminateHook {
 // Creates an empty file; the engine that asked for it only looks whether it exists.
 void touch(const std::string& path) {
   std::FILE* file = open_for_writing(path);
-  if (file == nullptr) fatal("cannot create `" + path + "`: " + os_error_text(errno));
+  if (file == nullptr) fatal("cannot create `" + path + "`: " + base::errno_display(errno));
   std::fclose(file);
 }
 

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/os_error.h"
 #include "platform/platform.h"
 #include "report/stdout_writer.h"
 #include "runner/runner.h"
-#include "util/os_error_text.h"
 
 namespace runner {
 
@@ -89,7 +89,7 @@ OsThread start_os_thread(ThreadTask& task, std::size_t stack_size, SpawnError& e
   pthread_attr_destroy(&attr);
   if (rc != 0) {
     error = rc == EAGAIN ? SpawnError::would_block : SpawnError::other;
-    error_text = os_error_text(rc);
+    error_text = base::errno_display(rc);
     return OsThread();
   }
   error = SpawnError::none;

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <string>
 
+#include "base/os_error.h"
+#include "base/wide_text.h"
 #include "platform/platform.h"
-#include "platform/wide_text.h"
 #include "report/stdout_writer.h"
 #include "runner/runner.h"
 #include "term/pty_pipe_name.h"
-#include "util/os_error_text.h"
 
 namespace runner {
 
@@ -29,7 +29,7 @@ void set_os_thread_name(const char* name) {
   static const auto set_description = reinterpret_cast<SetDescription>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
   if (set_description == nullptr) return;
-  set_description(GetCurrentThread(), wide_from_utf8(name).c_str());
+  set_description(GetCurrentThread(), base::wide_from_utf8(name).c_str());
 }
 
 std::size_t available_processors() {
@@ -67,7 +67,7 @@ void use_binary_output() {
 }
 
 std::FILE* open_for_writing(const std::string& path) {
-  return _wfopen(wide_from_utf8(path).c_str(), L"wb");
+  return _wfopen(base::wide_from_utf8(path).c_str(), L"wb");
 }
 
 std::vector<std::string> utf8_arguments(int argc, char** argv) {
@@ -76,7 +76,7 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
   // Without the wide command line, the narrow words are the best there is.
   if (words == nullptr) return std::vector<std::string>(argv, argv + argc);
   std::vector<std::string> args;
-  for (int i = 0; i < count; ++i) args.push_back(utf8_from_wide(words[i]));
+  for (int i = 0; i < count; ++i) args.push_back(base::utf8_from_wide(words[i]));
   LocalFree(words);
   return args;
 }
@@ -119,7 +119,7 @@ OsThread start_os_thread(ThreadTask& task, std::size_t stack_size, SpawnError& e
   if (handle == 0) {
     int code = errno;
     error = code == EAGAIN ? SpawnError::would_block : SpawnError::other;
-    error_text = os_error_text(code);
+    error_text = base::errno_display(code);
     return OsThread();
   }
   error = SpawnError::none;

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/os_error.h"
 #include "engine/capture.h"
 #include "runner/report.h"
 #include "runner/runner.h"
-#include "util/os_error_text.h"
 
 namespace runner {
 
@@ -20,7 +20,7 @@ void write_fully(std::FILE* file, std::string_view bytes) {
     // An interrupted write is retried; any other error ends the report.
     const int code = errno != 0 ? errno : EIO;
     std::clearerr(file);
-    if (code != EINTR) throw OutputError(os_error_text(code));
+    if (code != EINTR) throw OutputError(base::errno_display(code));
   }
 }
 
@@ -35,7 +35,7 @@ void stdout_flush() {
   while (std::fflush(stdout) != 0) {
     int code = errno != 0 ? errno : EIO;
     std::clearerr(stdout);
-    if (code != EINTR) throw OutputError(os_error_text(code));
+    if (code != EINTR) throw OutputError(base::errno_display(code));
   }
 }
 
