@@ -9,7 +9,7 @@
 namespace corvel::platform {
 namespace {
 
-[[noreturn]] void throw_last_error(const std::string& what) {
+[[noreturn]] void throw_lock_error(const std::string& what) {
   throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), what);
 }
 
@@ -32,7 +32,7 @@ LockedFile LockedFile::acquire(const std::filesystem::path& path) {
   const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw_last_error("cannot open " + base::utf8_from_path(path));
+  if (file == INVALID_HANDLE_VALUE) throw_lock_error("cannot open " + base::utf8_from_path(path));
   // The whole range a file can have, so the lock covers the file however it grows. The system
   // releases it when the handle closes or the process ends.
   OVERLAPPED start = at_offset(0);
@@ -53,7 +53,7 @@ std::string LockedFile::read_all() const {
     DWORD got = 0;
     if (!::ReadFile(as_handle(handle_.get()), buffer, sizeof buffer, &got, &position)) {
       if (::GetLastError() == ERROR_HANDLE_EOF) return content;
-      throw_last_error("cannot read a lock file");
+      throw_lock_error("cannot read a lock file");
     }
     if (got == 0) return content;
     content.append(buffer, got);
@@ -68,14 +68,14 @@ void LockedFile::replace_all(std::string_view content) const {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content.size() - done, 1u << 20));
     DWORD written = 0;
     if (!::WriteFile(file, content.data() + done, chunk, &written, &position)) {
-      throw_last_error("cannot write a lock file");
+      throw_lock_error("cannot write a lock file");
     }
     done += written;
   }
   LARGE_INTEGER end{};
   end.QuadPart = static_cast<LONGLONG>(content.size());
   if (!::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(file)) {
-    throw_last_error("cannot write a lock file");
+    throw_lock_error("cannot write a lock file");
   }
 }
 

@@ -16,7 +16,7 @@ std::wstring object_name(const std::string& token) {
   return L"Local\\corvel-owner-" + base::wide_from_utf8(token);
 }
 
-[[noreturn]] void throw_last_error(const std::string& what) {
+[[noreturn]] void throw_hold_error(const std::string& what) {
   throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), what);
 }
 
@@ -24,12 +24,12 @@ std::wstring object_name(const std::string& token) {
 
 OwnerHold OwnerHold::create(const std::filesystem::path& path, const std::string& token) {
   const HANDLE held = ::CreateMutexW(nullptr, FALSE, object_name(token).c_str());
-  if (held == nullptr) throw_last_error("cannot hold the owner " + token);
+  if (held == nullptr) throw_hold_error("cannot hold the owner " + token);
   OwnerHold hold(base::OwnedHandle(reinterpret_cast<base::NativeHandle>(held)));
   const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw_last_error("cannot create " + base::utf8_from_path(path));
+  if (file == INVALID_HANDLE_VALUE) throw_hold_error("cannot create " + base::utf8_from_path(path));
   ::CloseHandle(file);
   return hold;
 }
