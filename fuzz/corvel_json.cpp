@@ -89,6 +89,38 @@ void compare_with_reference(std::string_view text, const std::optional<base::Jso
   }
 }
 
+// The same tree: kinds, texts and truth values, items and members in order.
+bool same_tree(const base::JsonValue& a, const base::JsonValue& b) {
+  if (a.kind != b.kind || a.boolean != b.boolean || a.text != b.text ||
+      a.items.size() != b.items.size() || a.members.size() != b.members.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.items.size(); ++i) {
+    if (!same_tree(a.items[i], b.items[i])) return false;
+  }
+  for (std::size_t i = 0; i < a.members.size(); ++i) {
+    if (a.members[i].name != b.members[i].name ||
+        !same_tree(a.members[i].value, b.members[i].value)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Reading a surrogate escape without its partner as U+FFFD only lets more documents through:
+// what the strict reading reads, the lenient one reads the same, and it reads more only where
+// the text has a \u escape.
+void check_lenient(std::string_view text, const std::optional<base::JsonValue>& strict) {
+  const std::optional<base::JsonValue> lenient =
+      base::parse_json(text, base::LoneSurrogate::REPLACE);
+  if (strict) {
+    fuzz::require(lenient && same_tree(*lenient, *strict), "the same value when read leniently");
+  } else if (lenient) {
+    fuzz::require(text.find("\\u") != std::string_view::npos,
+                  "a document read leniently only for a surrogate escape");
+  }
+}
+
 void check_quoted(const std::string& text) {
   std::optional<base::JsonValue> again = base::parse_json(base::json_quote(text));
   fuzz::require(again && again->kind == base::JsonValue::Kind::string, "a quoted string reads");
@@ -130,6 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::string_view text(reinterpret_cast<const char*>(bytes), size);
   std::optional<base::JsonValue> read = base::parse_json(text);
   compare_with_reference(text, read);
+  check_lenient(text, read);
   if (read) check_quoting(*read);
   check_record(text);
   return 0;
