@@ -27,7 +27,8 @@ cxx=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/C
   head -n1)
 runner_lib=$(find "$build/runner" -maxdepth 1 -name 'librunner.a' | head -n1)
 process_lib=$(find "$build" -name 'librunner_subprocess.a' -o -name 'libsubprocess.a' | head -n1)
-if [[ -z $runner_lib || -z $process_lib ]]; then
+base_lib=$(find "$build" -name 'librunner_base.a' -o -name 'libbase.a' | head -n1)
+if [[ -z $runner_lib || -z $process_lib || -z $base_lib ]]; then
   echo "isolate_cost.sh: build the runner in $build first (--target runner)" >&2
   exit 2
 fi
@@ -64,7 +65,7 @@ if grep -q '^set(CMAKE_SYSTEM_NAME "Windows")' "$build"/CMakeFiles/*/CMakeSystem
   run=("$root/cmake/wine-run")
 fi
 "$cxx" -std=c++20 -O2 -I"$root/runner/include" "$work/empty_tests.cpp" "$runner_lib" \
-  "$process_lib" "${flags[@]}" -o "$program"
+  "$process_lib" "$base_lib" "${flags[@]}" -o "$program"
 
 unset TESTRUN_ISOLATE TESTRUN_THREADS TESTRUN_NOCAPTURE
 # Microseconds of wall time of one run of the program, isolated or not ("1" or ""), with the

@@ -1,13 +1,14 @@
-// corvel's JSON reader against a real JSON parser (nlohmann/json): both accept the same
-// documents, but for the reader's depth limit and its passing of string bytes as they are, and
-// read the same values. corvel's own writers must produce what its reader reads back.
+// The base library's JSON reader, which corvel reads with, against a real JSON parser
+// (nlohmann/json): both accept the same documents, but for the reader's depth limit and its
+// passing of string bytes as they are, and read the same values. corvel's own writers must
+// produce what the reader reads back.
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
-#include "json.h"
+#include "base/json.h"
 #include "perch_record.h"
 #include "support/check.h"
 #include "support/text_model.h"
@@ -20,24 +21,24 @@ constexpr std::size_t MAX_DEPTH = 64;  // of a value below the document's top on
 
 // The reader's value as the real parser has it: numbers read from their text by the same
 // parser, and of repeated members the last one, as the real parser keeps them.
-nlohmann::json as_reference(const JsonValue& value) {
+nlohmann::json as_reference(const base::JsonValue& value) {
   switch (value.kind) {
-    case JsonValue::Kind::null:
+    case base::JsonValue::Kind::null:
       return nullptr;
-    case JsonValue::Kind::boolean:
+    case base::JsonValue::Kind::boolean:
       return value.boolean;
-    case JsonValue::Kind::number:
+    case base::JsonValue::Kind::number:
       return nlohmann::json::parse(value.text);
-    case JsonValue::Kind::string:
+    case base::JsonValue::Kind::string:
       return value.text;
-    case JsonValue::Kind::array: {
+    case base::JsonValue::Kind::array: {
       nlohmann::json array = nlohmann::json::array();
-      for (const JsonValue& item : value.items) array.push_back(as_reference(item));
+      for (const base::JsonValue& item : value.items) array.push_back(as_reference(item));
       return array;
     }
-    case JsonValue::Kind::object: {
+    case base::JsonValue::Kind::object: {
       nlohmann::json object = nlohmann::json::object();
-      for (const JsonMember& member : value.members)
+      for (const base::JsonMember& member : value.members)
         object[member.name] = as_reference(member.value);
       return object;
     }
@@ -70,7 +71,7 @@ Reference reference_parse(std::string_view text) {
   }
 }
 
-void compare_with_reference(std::string_view text, const std::optional<JsonValue>& read) {
+void compare_with_reference(std::string_view text, const std::optional<base::JsonValue>& read) {
   // The real parser skips a byte order mark, which corvel's files never start with.
   if (text.starts_with("\xEF\xBB\xBF")) return;
   Reference reference = reference_parse(text);
@@ -88,17 +89,49 @@ void compare_with_reference(std::string_view text, const std::optional<JsonValue
   }
 }
 
+// The same tree: kinds, texts and truth values, items and members in order.
+bool same_tree(const base::JsonValue& a, const base::JsonValue& b) {
+  if (a.kind != b.kind || a.boolean != b.boolean || a.text != b.text ||
+      a.items.size() != b.items.size() || a.members.size() != b.members.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.items.size(); ++i) {
+    if (!same_tree(a.items[i], b.items[i])) return false;
+  }
+  for (std::size_t i = 0; i < a.members.size(); ++i) {
+    if (a.members[i].name != b.members[i].name ||
+        !same_tree(a.members[i].value, b.members[i].value)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Reading a surrogate escape without its partner as U+FFFD only lets more documents through:
+// what the strict reading reads, the lenient one reads the same, and it reads more only where
+// the text has a \u escape.
+void check_lenient(std::string_view text, const std::optional<base::JsonValue>& strict) {
+  const std::optional<base::JsonValue> lenient =
+      base::parse_json(text, base::LoneSurrogate::REPLACE);
+  if (strict) {
+    fuzz::require(lenient && same_tree(*lenient, *strict), "the same value when read leniently");
+  } else if (lenient) {
+    fuzz::require(text.find("\\u") != std::string_view::npos,
+                  "a document read leniently only for a surrogate escape");
+  }
+}
+
 void check_quoted(const std::string& text) {
-  std::optional<JsonValue> again = parse_json(json_quote(text));
-  fuzz::require(again && again->kind == JsonValue::Kind::string, "a quoted string reads");
+  std::optional<base::JsonValue> again = base::parse_json(base::json_quote(text));
+  fuzz::require(again && again->kind == base::JsonValue::Kind::string, "a quoted string reads");
   fuzz::require_equal(again->text, text, "a quoted string reads back unchanged");
 }
 
 // Every string of the document, member names included, survives corvel's own quoting.
-void check_quoting(const JsonValue& value) {
-  if (value.kind == JsonValue::Kind::string) check_quoted(value.text);
-  for (const JsonValue& item : value.items) check_quoting(item);
-  for (const JsonMember& member : value.members) {
+void check_quoting(const base::JsonValue& value) {
+  if (value.kind == base::JsonValue::Kind::string) check_quoted(value.text);
+  for (const base::JsonValue& item : value.items) check_quoting(item);
+  for (const base::JsonMember& member : value.members) {
     check_quoted(member.name);
     check_quoting(member.value);
   }
@@ -127,8 +160,9 @@ void check_record(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(bytes), size);
-  std::optional<JsonValue> read = parse_json(text);
+  std::optional<base::JsonValue> read = base::parse_json(text);
   compare_with_reference(text, read);
+  check_lenient(text, read);
   if (read) check_quoting(*read);
   check_record(text);
   return 0;

@@ -22,9 +22,9 @@
 #include <utility>
 #include <vector>
 
-#include <subprocess/files.h>
+#include <base/files.h>
+#include <base/utf8_path.h>
 #include <subprocess/subprocess.h>
-#include <subprocess/utf8_path.h>
 
 namespace native_corvel {
 namespace {

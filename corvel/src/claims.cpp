@@ -5,13 +5,13 @@
 #include <map>
 #include <system_error>
 
+#include "base/utf8_path.h"
 #include "files.h"
 #include "message.h"
 #include "message_names.h"
 #include "platform/atomic_file.h"
 #include "platform/process.h"
 #include "text.h"
-#include "utf8_path.h"
 
 namespace corvel {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 constexpr std::string_view kOwnerSuffix = ".owner";
 
 std::filesystem::path owner_file(const std::filesystem::path& claimed_dir, std::string_view token) {
-  return claimed_dir / path_from_utf8(std::string(token) + std::string(kOwnerSuffix));
+  return claimed_dir / base::path_from_utf8(std::string(token) + std::string(kOwnerSuffix));
 }
 
 std::string new_token() {
@@ -29,7 +29,7 @@ std::string new_token() {
 platform::OwnerHold publish_held_owner(const std::filesystem::path& claimed_dir,
                                        const std::string& token) {
   std::filesystem::create_directories(claimed_dir);
-  const auto temp = claimed_dir / path_from_utf8(std::string(kTempPrefix) + token);
+  const auto temp = claimed_dir / base::path_from_utf8(std::string(kTempPrefix) + token);
   platform::OwnerHold hold = platform::OwnerHold::create(temp, token);
   try {
     platform::rename_replace(temp, owner_file(claimed_dir, token));
@@ -92,7 +92,7 @@ ClaimOwner::~ClaimOwner() {
 std::optional<ClaimedMessage> claim_message(const PerchPaths& perch, const PendingMessage& pending,
                                             const ClaimOwner& owner) {
   ClaimedMessage claimed{pending.name,
-                         perch.claimed / path_from_utf8(pending.name + "." + owner.token())};
+                         perch.claimed / base::path_from_utf8(pending.name + "." + owner.token())};
   if (!platform::rename_replace(pending.path, claimed.path)) return std::nullopt;
   return claimed;
 }
@@ -109,7 +109,7 @@ Turn turn_of(const PerchPaths& perch, const PendingMessage& pending, const Claim
     const auto other = message_number(name);
     if (!other || *other >= number) continue;
     // Only a readable message counts: a file that is none must not hold the others up.
-    const auto start = read_file(perch.inbox / path_from_utf8(name), 4096);
+    const auto start = read_file(perch.inbox / base::path_from_utf8(name), 4096);
     if (start && decode_message(*start)) return Turn::earlier_waiting;
   }
   return Turn::this_message;
@@ -123,7 +123,7 @@ void finish_message(const PerchPaths& perch, const ClaimedMessage& claimed, cons
     if (platform::rename_replace(claimed.path, kept)) return;
   } catch (const std::exception& error) {
     warnings << "corvel: cannot keep the message from " << sender.str() << " as "
-             << utf8_from_path(kept) << " (" << error.what()
+             << base::utf8_from_path(kept) << " (" << error.what()
              << "); a reply will answer an earlier message\n";
   }
   remove_quietly(claimed.path);
@@ -131,7 +131,7 @@ void finish_message(const PerchPaths& perch, const ClaimedMessage& claimed, cons
 
 void release_claim(const PerchPaths& perch, const ClaimedMessage& claimed) {
   // Arrival numbers are never given twice while a message holds one, so nothing is replaced.
-  platform::rename_replace(claimed.path, perch.inbox / path_from_utf8(claimed.name));
+  platform::rename_replace(claimed.path, perch.inbox / base::path_from_utf8(claimed.name));
 }
 
 int recover_abandoned(const PerchPaths& perch) {
@@ -147,8 +147,8 @@ int recover_abandoned(const PerchPaths& perch) {
     }
     if (!known->second.ended) continue;
     // One rename, and harmless when it fails: another poll returned the claim first.
-    if (platform::rename_replace(perch.claimed / path_from_utf8(name),
-                                 perch.inbox / path_from_utf8(claim->message))) {
+    if (platform::rename_replace(perch.claimed / base::path_from_utf8(name),
+                                 perch.inbox / base::path_from_utf8(claim->message))) {
       ++recovered;
     }
   }
@@ -159,7 +159,7 @@ int recover_abandoned(const PerchPaths& perch) {
     auto known = owners.find(token);
     if (known == owners.end())
       known = owners.emplace(token, check_owner(perch.claimed, token)).first;
-    if (known->second.proof) remove_quietly(perch.claimed / path_from_utf8(name));
+    if (known->second.proof) remove_quietly(perch.claimed / base::path_from_utf8(name));
   }
   for (const auto& dir : {perch.dir, perch.inbox, perch.claimed, perch.listeners}) {
     remove_stale_temporaries(dir);

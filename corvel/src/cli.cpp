@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/utf8_path.h"
 #include "commands.h"
 #include "text.h"
-#include "utf8_path.h"
 
 namespace corvel {
 namespace {
@@ -69,7 +69,7 @@ bool wants_help(const std::vector<std::string>& args) {
 std::string describe(const std::filesystem::filesystem_error& error) {
   std::string text = "file system error: " + error.code().message();
   for (const auto* path : {&error.path1(), &error.path2()}) {
-    if (!path->empty()) text += " [" + utf8_from_path(*path) + "]";
+    if (!path->empty()) text += " [" + base::utf8_from_path(*path) + "]";
   }
   return text;
 }

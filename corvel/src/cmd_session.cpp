@@ -1,6 +1,6 @@
 // Host hooks: which perches a resumed session may take up again, and the cleanup at its end.
+#include "base/json.h"
 #include "commands.h"
-#include "json.h"
 #include "listeners.h"
 #include "platform/process.h"
 
@@ -20,8 +20,8 @@ std::optional<std::string> hook_session(const Context& ctx) {
   const auto input = ctx.in.read_all(kHookInputLimit);
   if (!input) throw CommandError(kExitBadInput, "the hook input is larger than 4 MiB");
   if (blank(*input)) return std::nullopt;
-  const auto document = parse_json(*input);
-  if (!document || document->kind != JsonValue::Kind::object) {
+  const auto document = base::parse_json(*input);
+  if (!document || document->kind != base::JsonValue::Kind::object) {
     throw CommandError(kExitBadInput, "the hook input on standard input is not a JSON object");
   }
   auto session = document->string_member("session_id");

@@ -1,12 +1,12 @@
 #include "commands.h"
 
+#include "base/utf8_path.h"
 #include "data_dir.h"
 #include "inbox.h"
 #include "listeners.h"
 #include "platform/private_store.h"
 #include "resolve.h"
 #include "text.h"
-#include "utf8_path.h"
 
 namespace corvel {
 
@@ -31,7 +31,7 @@ Store open_store(const Context& ctx) {
   }
   if (const auto unsafe = platform::check_private_directory(*dir)) {
     throw CommandError(kExitNotDone,
-                       "the data directory " + utf8_from_path(*dir) + " " + unsafe->problem +
+                       "the data directory " + base::utf8_from_path(*dir) + " " + unsafe->problem +
                            ": anyone who can write there can plant messages that agents act on, "
                            "or links that make corvel write elsewhere; " +
                            unsafe->fix);

@@ -1,6 +1,6 @@
 #include "data_dir.h"
 
-#include "utf8_path.h"
+#include "base/utf8_path.h"
 
 namespace corvel {
 namespace {
@@ -15,11 +15,11 @@ std::optional<std::string> non_empty(const EnvLookup& env, std::string_view name
 
 std::optional<std::filesystem::path> find_data_dir(const EnvLookup& env) {
   if (const auto kry = non_empty(env, "KRY_HOME")) {
-    return path_from_utf8(*kry) / "corvelery";
+    return base::path_from_utf8(*kry) / "corvelery";
   }
   for (const std::string_view name : {"HOME", "USERPROFILE"}) {
     if (const auto home = non_empty(env, name)) {
-      return path_from_utf8(*home) / ".kry" / "corvelery";
+      return base::path_from_utf8(*home) / ".kry" / "corvelery";
     }
   }
   return std::nullopt;

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <system_error>
 
+#include "base/utf8_path.h"
 #include "platform/atomic_file.h"
 #include "platform/file_read.h"
 #include "platform/process.h"
-#include "utf8_path.h"
 
 namespace corvel {
 
@@ -16,7 +16,7 @@ void write_file_atomic(const std::filesystem::path& path, std::string_view bytes
   try {
     if (!platform::rename_replace(temp, path)) {
       throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory),
-                              "cannot replace " + utf8_from_path(path));
+                              "cannot replace " + base::utf8_from_path(path));
     }
   } catch (...) {
     std::error_code ignored;
@@ -46,7 +46,7 @@ void remove_stale_temporaries(const std::filesystem::path& dir) {
   std::error_code error;
   for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
        it.increment(error)) {
-    const std::string name = utf8_from_path(it->path().filename());
+    const std::string name = base::utf8_from_path(it->path().filename());
     if (!name.starts_with(kTempPrefix)) continue;
     const std::string_view rest = std::string_view(name).substr(kTempPrefix.size());
     platform::Pid pid = 0;

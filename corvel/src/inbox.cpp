@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <system_error>
 
+#include "base/utf8_path.h"
 #include "files.h"
 #include "message_names.h"
 #include "platform/atomic_file.h"
 #include "text.h"
-#include "utf8_path.h"
 
 namespace corvel {
 namespace {
@@ -64,7 +64,7 @@ void reject(const PerchPaths& perch, const std::string& name, std::ostream& warn
   std::filesystem::create_directories(perch.rejected, error);
   std::filesystem::rename(perch.inbox / name, perch.rejected / name, error);
   warnings << "corvel: " << name << " in the inbox of " << perch.id.str()
-           << " is not a message; moved it to " << utf8_from_path(perch.rejected) << "\n";
+           << " is not a message; moved it to " << base::utf8_from_path(perch.rejected) << "\n";
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/utf8_path.h"
 #include "files.h"
 #include "platform/wake.h"
-#include "utf8_path.h"
 
 namespace corvel {
 namespace {
@@ -23,7 +23,7 @@ bool parse_number(std::string_view text, Number& value) {
 
 // Registration names are "poll-PID-PORT", so that a sender learns every port from one listing.
 std::optional<ListenerEntry> parse_entry(const std::filesystem::path& file) {
-  const std::string name = utf8_from_path(file.filename());
+  const std::string name = base::utf8_from_path(file.filename());
   if (!name.starts_with(kPrefix)) return std::nullopt;
   const std::string_view rest = std::string_view(name).substr(kPrefix.size());
   const std::size_t dash = rest.find('-');

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "utf8_path.h"
+#include "base/utf8_path.h"
 
 namespace corvel {
 namespace {
@@ -51,7 +51,7 @@ std::vector<std::string> names_in(const std::filesystem::path& dir) {
   std::error_code error;
   for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
        it.increment(error)) {
-    names.push_back(utf8_from_path(it->path().filename()));
+    names.push_back(base::utf8_from_path(it->path().filename()));
   }
   return names;
 }

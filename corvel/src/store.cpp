@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/utf8_path.h"
 #include "files.h"
 #include "listeners.h"
-#include "utf8_path.h"
 
 namespace corvel {
 namespace {
@@ -36,7 +36,7 @@ std::vector<Identity> Store::perch_ids() const {
   for (std::filesystem::directory_iterator it(data_dir_, error), end; !error && it != end;
        it.increment(error)) {
     if (!it->is_directory(error) || it->is_symlink(error)) continue;
-    if (auto id = Identity::parse(utf8_from_path(it->path().filename())))
+    if (auto id = Identity::parse(base::utf8_from_path(it->path().filename())))
       ids.push_back(std::move(*id));
   }
   std::sort(ids.begin(), ids.end());

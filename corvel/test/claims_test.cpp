@@ -5,11 +5,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/utf8_path.h"
 #include "files.h"
 #include "platform/process.h"
 #include "support/child_process.h"
 #include "support/perch_fixture.h"
-#include "utf8_path.h"
 
 namespace corvel {
 namespace {
@@ -25,7 +25,7 @@ class ClaimsTest : public testing::PerchFixture {
   std::vector<std::string> claimed_names() {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(perch.claimed)) {
-      names.push_back(utf8_from_path(entry.path().filename()));
+      names.push_back(base::utf8_from_path(entry.path().filename()));
     }
     return names;
   }

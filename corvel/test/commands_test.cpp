@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/temp_dir.h"
 #include "perch_record.h"
 #include "support/cli_harness.h"
-#include "support/temp_dir.h"
 
 namespace corvel {
 namespace {
@@ -134,7 +134,7 @@ std::vector<Case> usage_cases() {
 
 void check(const Case& c) {
   SCOPED_TRACE(c.name);
-  testing::TempDir home;
+  base::TempDir home;
   for (const auto& perch : c.perches) add_perch(home.path(), perch);
   auto env = testing::home_env(home.path());
   if (c.session) env["CORVEL_SESSION_ID"] = *c.session;
@@ -160,7 +160,7 @@ TEST(CommandsTest, BadCommandLinesShowTheUsage) {
 }
 
 TEST(CommandsTest, ListPrintsItsNoticeOnlyOnStandardError) {
-  testing::TempDir home;
+  base::TempDir home;
   const auto outcome = testing::run_in_process({"list"}, testing::home_env(home.path()));
   EXPECT_EQ(outcome.out, "");
 }

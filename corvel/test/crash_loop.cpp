@@ -24,9 +24,9 @@
 #include <variant>
 #include <vector>
 
+#include "base/temp_dir.h"
+#include "base/utf8_path.h"
 #include "subprocess/subprocess.h"
-#include "subprocess/utf8_path.h"
-#include "support/temp_dir.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ class CrashLoop {
   bool check_leftovers() const;
 
   Settings settings_;
-  corvel::testing::TempDir home_;
+  base::TempDir home_;
   fs::path perch_dir_ = home_.path() / ".kry" / "corvelery" / kPerch;
   Clock::duration send_time_{};
   std::atomic<int> cycles_done_{0};
@@ -136,10 +136,10 @@ subprocess::Child CrashLoop::start(const std::vector<std::string>& args) const {
   subprocess::SpawnSpec spec;
   spec.program = settings_.corvel;
   spec.args = args;
-  const std::string home = subprocess::utf8_from_path(home_.path());
+  const std::string home = base::utf8_from_path(home_.path());
   spec.env = {{"HOME", home},
               {"USERPROFILE", home},
-              {"KRY_HOME", subprocess::utf8_from_path(home_.path() / ".kry")},
+              {"KRY_HOME", base::utf8_from_path(home_.path() / ".kry")},
               {"CORVEL_SESSION_ID", std::nullopt}};
   auto started = subprocess::Child::spawn(spec);
   if (auto* error = std::get_if<subprocess::OsError>(&started)) {
@@ -241,7 +241,7 @@ bool CrashLoop::drained() const {
   std::error_code error;
   for (fs::directory_iterator it(perch_dir_ / "claimed", error), end; !error && it != end;
        it.increment(error)) {
-    if (subprocess::utf8_from_path(it->path().filename()).find(".msg.") != std::string::npos)
+    if (base::utf8_from_path(it->path().filename()).find(".msg.") != std::string::npos)
       return false;
   }
   return fs::is_empty(perch_dir_ / "inbox", error);
@@ -296,10 +296,10 @@ bool CrashLoop::check() const {
 bool CrashLoop::check_leftovers() const {
   bool ok = true;
   for (const auto& entry : fs::recursive_directory_iterator(perch_dir_)) {
-    const std::string name = subprocess::utf8_from_path(entry.path().filename());
-    const std::string dir = subprocess::utf8_from_path(entry.path().parent_path().filename());
+    const std::string name = base::utf8_from_path(entry.path().filename());
+    const std::string dir = base::utf8_from_path(entry.path().parent_path().filename());
     if (name.starts_with(".tmp-") || dir == "inbox" || dir == "claimed" || dir == "listeners") {
-      std::cerr << "crash loop: left behind: " << subprocess::utf8_from_path(entry.path()) << "\n";
+      std::cerr << "crash loop: left behind: " << base::utf8_from_path(entry.path()) << "\n";
       ok = false;
     }
   }

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "utf8_path.h"
+#include "base/utf8_path.h"
 
 namespace corvel {
 namespace {
@@ -22,8 +22,9 @@ TEST(DataDirTest, FollowsKryHomeThenHomeThenUserProfile) {
       {{{"KRY_HOME", ""}, {"HOME", ""}}, std::nullopt},
       {{}, std::nullopt},
       // UTF-8 names outside ASCII and outside any one ANSI code page.
-      {{{"KRY_HOME", "/k\xc3\xa9 \xce\xa9"}}, path_from_utf8("/k\xc3\xa9 \xce\xa9/corvelery")},
-      {{{"HOME", "/\xe6\x97\xa5"}}, path_from_utf8("/\xe6\x97\xa5/.kry/corvelery")},
+      {{{"KRY_HOME", "/k\xc3\xa9 \xce\xa9"}},
+       base::path_from_utf8("/k\xc3\xa9 \xce\xa9/corvelery")},
+      {{{"HOME", "/\xe6\x97\xa5"}}, base::path_from_utf8("/\xe6\x97\xa5/.kry/corvelery")},
   };
   for (const auto& c : cases) {
     const EnvLookup env = [&c](std::string_view name) -> std::optional<std::string> {

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/temp_dir.h"
 #include "files.h"
 #include "perch_record.h"
 #include "platform/process.h"
 #include "support/child_process.h"
 #include "support/cli_harness.h"
-#include "support/temp_dir.h"
 
 namespace corvel {
 namespace {
@@ -35,7 +35,7 @@ class FlowsTest : public ::testing::Test {
     std::ofstream(perch_dir(id) / "info.json", std::ios::binary) << record_to_json(record);
   }
 
-  testing::TempDir home;
+  base::TempDir home;
   std::map<std::string, std::string> env = testing::home_env(home.path());
 };
 

@@ -8,13 +8,13 @@
 #include <system_error>
 #include <thread>
 
+#include "base/temp_dir.h"
+#include "base/utf8_path.h"
 #include "files.h"
 #include "platform/atomic_file.h"
 #include "platform/file_lock.h"
 #include "platform/process.h"
 #include "support/child_process.h"
-#include "support/temp_dir.h"
-#include "utf8_path.h"
 
 namespace corvel {
 namespace {
@@ -33,8 +33,8 @@ class PlatformTest : public ::testing::Test {
 
   std::optional<std::string> content(const fs::path& path) { return read_file(path, 1 << 20); }
 
-  testing::TempDir temp;
-  fs::path dir = temp.path() / path_from_utf8("d\xc3\xafr \xce\xa9");
+  base::TempDir temp;
+  fs::path dir = temp.path() / base::path_from_utf8("d\xc3\xafr \xce\xa9");
 };
 
 TEST_F(PlatformTest, RenamesReplaceOnlyWhenAskedTo) {
@@ -99,7 +99,7 @@ TEST_F(PlatformTest, TemporaryFilesAreNewAndHoldTheExactBytes) {
   EXPECT_NE(first, second);
   for (const auto& path : {first, second}) {
     EXPECT_EQ(path.parent_path(), dir);
-    EXPECT_TRUE(utf8_from_path(path.filename()).starts_with(".tmp-"));
+    EXPECT_TRUE(base::utf8_from_path(path.filename()).starts_with(".tmp-"));
     EXPECT_EQ(content(path), bytes);
   }
 }

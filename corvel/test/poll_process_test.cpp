@@ -6,9 +6,9 @@
 #include <map>
 #include <thread>
 
+#include "base/temp_dir.h"
+#include "base/utf8_path.h"
 #include "support/child_process.h"
-#include "support/temp_dir.h"
-#include "utf8_path.h"
 
 namespace corvel {
 namespace {
@@ -27,7 +27,7 @@ std::size_t claims_in(const fs::path& perch) {
   std::error_code error;
   for (fs::directory_iterator it(perch / "claimed", error), end; !error && it != end;
        it.increment(error)) {
-    count += utf8_from_path(it->path().filename()).find(".msg.") != std::string::npos ? 1 : 0;
+    count += base::utf8_from_path(it->path().filename()).find(".msg.") != std::string::npos ? 1 : 0;
   }
   return count;
 }
@@ -61,12 +61,12 @@ class PollProcessTest : public ::testing::Test {
     std::size_t count = 0;
     for (fs::directory_iterator it(home.path() / ".kry/corvelery" / id / "listeners", error), end;
          !error && it != end; it.increment(error)) {
-      count += utf8_from_path(it->path().filename()).starts_with("poll-") ? 1 : 0;
+      count += base::utf8_from_path(it->path().filename()).starts_with("poll-") ? 1 : 0;
     }
     return count;
   }
 
-  testing::TempDir home;
+  base::TempDir home;
   testing::EnvChanges env = testing::child_env(home.path());
 };
 
@@ -141,7 +141,7 @@ TEST_F(PollProcessTest, AKilledPollsClaimIsHandedOutByTheNextPoll) {
   fs::create_directories(perch / "claimed");
   for (const auto& entry : fs::directory_iterator(perch / "inbox")) {
     fs::rename(entry.path(), perch / "claimed" /
-                                 (utf8_from_path(entry.path().filename()) + "." +
+                                 (base::utf8_from_path(entry.path().filename()) + "." +
                                   std::to_string(testing::ended_process_id())));
   }
   EXPECT_EQ(corvel({"poll", "bird", "--once"}).out, "__REPLY_TO__:x\nsurvivor\n");

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/temp_dir.h"
 #include "message.h"
 #include "support/child_process.h"
 #include "support/posix_shell.h"
-#include "support/temp_dir.h"
 
 namespace corvel {
 namespace {
@@ -24,7 +24,7 @@ class PrivateStoreTest : public ::testing::Test {
     return testing::run_corvel(args, env, input, launcher);
   }
 
-  testing::TempDir home;
+  base::TempDir home;
   testing::EnvChanges env = testing::child_env(home.path());
   fs::path data = home.path() / ".kry/corvelery";
 };

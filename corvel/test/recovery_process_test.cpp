@@ -9,12 +9,12 @@
 #include <set>
 #include <thread>
 
+#include "base/temp_dir.h"
+#include "base/utf8_path.h"
 #include "message.h"
 #include "subprocess/subprocess.h"
 #include "support/child_process.h"
 #include "support/posix_shell.h"
-#include "support/temp_dir.h"
-#include "utf8_path.h"
 
 namespace corvel {
 namespace {
@@ -65,7 +65,8 @@ class RecoveryProcessTest : public ::testing::Test {
     std::error_code error;
     for (fs::directory_iterator it(perch / "claimed", error), end; !error && it != end;
          it.increment(error)) {
-      if (utf8_from_path(it->path().filename()).find(".msg.") != std::string::npos) return false;
+      if (base::utf8_from_path(it->path().filename()).find(".msg.") != std::string::npos)
+        return false;
     }
     return fs::is_empty(perch / "inbox");
   }
@@ -79,7 +80,7 @@ class RecoveryProcessTest : public ::testing::Test {
 
   void expect_blocked_poll_ends(const std::function<bool(BackgroundCorvel&)>& ask_to_end);
 
-  testing::TempDir home;
+  base::TempDir home;
   testing::EnvChanges env = testing::child_env(home.path());
   fs::path perch = home.path() / ".kry/corvelery/bird";
 };

@@ -4,9 +4,9 @@
 
 #include <fstream>
 
+#include "base/temp_dir.h"
 #include "files.h"
 #include "inbox.h"
-#include "support/temp_dir.h"
 
 namespace corvel {
 namespace {
@@ -34,7 +34,7 @@ void write(const fs::path& path, const std::string& bytes) {
 
 class StoreTest : public ::testing::Test {
  protected:
-  testing::TempDir temp;
+  base::TempDir temp;
   Store store{temp.path() / ".kry" / "corvelery"};
 };
 

@@ -5,12 +5,12 @@
 
 #include <filesystem>
 
+#include "base/temp_dir.h"
+#include "base/utf8_path.h"
 #include "files.h"
 #include "perch_record.h"
 #include "platform/process.h"
 #include "support/child_process.h"
-#include "support/temp_dir.h"
-#include "utf8_path.h"
 
 namespace corvel {
 namespace {
@@ -27,9 +27,9 @@ class TextBoundaryTest : public ::testing::Test {
 
   fs::path perch_dir(const std::string& id) const { return home / ".kry" / "corvelery" / id; }
 
-  testing::TempDir temp;
+  base::TempDir temp;
   // Letters from three scripts and a space, none of them in every ANSI code page.
-  fs::path home = temp.path() / path_from_utf8("h\xc3\xb6me \xce\xa9 \xe6\x97\xa5");
+  fs::path home = temp.path() / base::path_from_utf8("h\xc3\xb6me \xce\xa9 \xe6\x97\xa5");
   testing::EnvChanges env = testing::child_env(home);
 };
 

@@ -9,8 +9,9 @@
 
 #include "platform/pty_pipe_name.h"
 #include "report/report_output.h"
-#include "subprocess/files.h"
-#include "subprocess/utf8_path.h"
+#include <base/files.h>
+#include <base/temp_dir.h>
+#include <base/utf8_path.h>
 #include "support/compiled_terminfo.h"
 #include "support/run_program.h"
 #include "term/console_terminal.h"
@@ -131,20 +132,20 @@ TEST(TerminfoConventions, WindowsHasNoSystemDatabase) {
   env.conventions = windows_terminfo_conventions();
   env.home = "C:\\Users\\u";
   EXPECT_EQ(terminfo_search_dirs(env),
-            std::vector<std::string>{subprocess::utf8_from_path(
-                subprocess::path_from_utf8("C:\\Users\\u") / ".terminfo")});
+            std::vector<std::string>{base::utf8_from_path(
+                base::path_from_utf8("C:\\Users\\u") / ".terminfo")});
 }
 
 // A child's terminal lookup in a scratch directory, removed at the end of the test.
 class TerminfoDirsInAChild : public testing::Test {
  protected:
   void SetUp() override {
-    auto made = subprocess::make_temp_dir("mr_console_");
+    auto made = base::make_temp_dir("mr_console_");
     ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(made));
     root_ = std::get<std::filesystem::path>(made);
   }
   void TearDown() override { std::filesystem::remove_all(root_); }
-  std::string text(const std::filesystem::path& path) { return subprocess::utf8_from_path(path); }
+  std::string text(const std::filesystem::path& path) { return base::utf8_from_path(path); }
   std::filesystem::path root_;
 };
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "subprocess/files.h"
+#include "base/files.h"
 #include "subprocess/subprocess.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"

@@ -7,12 +7,12 @@
 #include <regex>
 #include <sstream>
 
+#include "base/os_error.h"
 #include "report/json_events.h"
 #include "report/json_report.h"
 #include "runner/report.h"
 #include "support/golden.h"
 #include "support/run_program.h"
-#include "util/os_error_text.h"
 
 namespace runner {
 namespace {
@@ -328,7 +328,8 @@ TEST(JsonRun, UncreatableLogFileStopsTheRunBeforeAnyOutput) {
   ProgramResult result = run_reports({"json", "logfile=/nonexistent-mr-dir/run.log"});
   EXPECT_EQ(result.exit_code, 101);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "error: io error when listing tests: " + os_error_text(ENOENT) + "\n");
+  EXPECT_EQ(result.err,
+            "error: io error when listing tests: " + base::errno_display(ENOENT) + "\n");
 }
 
 TEST(JsonListing, ListingThroughTheRunnerMatches) {

@@ -10,7 +10,7 @@
 
 #include "runner/report.h"
 #include "support/run_program.h"
-#include "util/os_error_text.h"
+#include "base/os_error.h"
 
 namespace runner {
 namespace {
@@ -96,7 +96,7 @@ TEST_F(LogFileTest, CreateFailureIsAnOutputErrorWithTheSystemReason) {
     LogFile::create(path.string());
     FAIL() << "created a file in a missing directory";
   } catch (const OutputError& error) {
-    EXPECT_EQ(std::string(error.what()), os_error_text(ENOENT));
+    EXPECT_EQ(std::string(error.what()), base::errno_display(ENOENT));
   }
 }
 

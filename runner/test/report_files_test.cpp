@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "subprocess/files.h"
+#include "base/files.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 

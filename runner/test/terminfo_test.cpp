@@ -5,7 +5,7 @@
 #include <functional>
 #include <random>
 
-#include "subprocess/utf8_path.h"
+#include "base/utf8_path.h"
 #include "support/compiled_terminfo.h"
 #include "support/run_program.h"
 #include "term/terminfo.h"
@@ -237,10 +237,10 @@ class TerminfoFiles : public testing::Test {
   void TearDown() override { fs::remove_all(root_); }
   std::string put(const std::string& relative, const std::string& bytes) {
     // Names are UTF-8, as the lookup reads them.
-    fs::path path = root_ / subprocess::path_from_utf8(relative).make_preferred();
+    fs::path path = root_ / base::path_from_utf8(relative).make_preferred();
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
-    return subprocess::utf8_from_path(path);
+    return base::utf8_from_path(path);
   }
   std::string dir(const std::string& relative) {
     fs::create_directories(root_ / relative);

@@ -235,14 +235,9 @@ bool pump(Exchange& x, Clock::time_point deadline) {
 
 }  // namespace
 
-void Pipe::close() {
-  if (handle_ != kClosed) ::close(fd_of(handle_));
-  handle_ = kClosed;
-}
-
 std::variant<std::size_t, OsError> Pipe::read_some(char* buffer, std::size_t size) {
   while (true) {
-    ssize_t n = ::read(fd_of(handle_), buffer, size);
+    ssize_t n = ::read(fd_of(handle_.get()), buffer, size);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) return last_error();
   }

@@ -13,15 +13,15 @@
 #include <thread>
 #include <utility>
 
+#include "base/wide_text.h"
 #include "subprocess/subprocess.h"
-#include "wide_text.h"
 
 namespace subprocess {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using detail::utf8_from_wide;
-using detail::wide_from_utf8;
+using base::utf8_from_wide;
+using base::wide_from_utf8;
 
 HANDLE handle_of(NativeHandle handle) {
   return reinterpret_cast<HANDLE>(handle);
@@ -290,16 +290,11 @@ class Worker {
 
 }  // namespace
 
-void Pipe::close() {
-  if (handle_ != kClosed) CloseHandle(handle_of(handle_));
-  handle_ = kClosed;
-}
-
 std::variant<std::size_t, OsError> Pipe::read_some(char* buffer, std::size_t size) {
   const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 30));
   while (true) {
     DWORD got = 0;
-    if (ReadFile(handle_of(handle_), buffer, want, &got, nullptr)) {
+    if (ReadFile(handle_of(handle_.get()), buffer, want, &got, nullptr)) {
       if (got > 0) return static_cast<std::size_t>(got);
       continue;  // a zero-byte write on the other end is not the end of the stream
     }

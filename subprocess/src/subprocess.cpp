@@ -5,18 +5,8 @@
 
 namespace subprocess {
 
-Pipe::Pipe(Pipe&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
-
-Pipe& Pipe::operator=(Pipe&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, kClosed);
-  }
-  return *this;
-}
-
-Pipe::~Pipe() {
-  close();
+void Pipe::close() {
+  handle_.reset();
 }
 
 Child::Child(std::int64_t pid, NativeHandle process, NativeHandle group, Pipe in, Pipe out,

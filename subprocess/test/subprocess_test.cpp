@@ -1,15 +1,13 @@
 // The process library, driven with a small child program of known behaviour.
+#include <base/temp_dir.h>
+#include <base/utf8_path.h>
 #include <gtest/gtest.h>
-#include <subprocess/files.h>
 #include <subprocess/subprocess.h>
-#include <subprocess/utf8_path.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <variant>
@@ -42,25 +40,6 @@ Finished run(const SpawnSpec& spec, const std::optional<std::string>& input = st
   if (auto* finished = std::get_if<Finished>(&done)) return *finished;
   return {};
 }
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A fresh temporary directory, removed afterwards.
-class TempDir {
- public:
-  TempDir() : path_(std::get<fs::path>(make_temp_dir("subprocess_test-"))) {}
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 TEST(Communicate, InputArrivesExactlyAndEnds) {
   Finished done = run(child({"cat"}), std::string("hello world\r\n\n\x00\xff", 16));
@@ -221,10 +200,10 @@ TEST(Communicate, DeadlineKillsTheChildAndWhatItStarted) {
 }
 
 TEST(Child, ReleasingTheHandleLeavesTheChildRunning) {
-  TempDir dir;
+  base::TempDir dir("subprocess_test-");
   const fs::path marker = dir.path() / "marker";
   {
-    SpawnSpec spec = child({"touch-after", "300", utf8_from_path(marker)});
+    SpawnSpec spec = child({"touch-after", "300", base::utf8_from_path(marker)});
     spec.in = spec.out = spec.err = Stdio::inherit;
     spawn_or_die(spec);
   }
@@ -240,23 +219,9 @@ TEST(Files, EmptyTempVariableCountsAsUnset) {
   Finished done = run(spec);
   EXPECT_EQ(done.status.code, 0) << done.err;
   EXPECT_FALSE(done.out.empty());
-  EXPECT_TRUE(path_from_utf8(done.out).is_absolute()) << done.out;
+  EXPECT_TRUE(base::path_from_utf8(done.out).is_absolute()) << done.out;
   std::error_code ignored;
-  fs::remove(path_from_utf8(done.out), ignored);
-}
-
-TEST(Files, TempDirIsNewAndWriteFileIsExact) {
-  TempDir first, second;
-  EXPECT_NE(first.path(), second.path());
-  EXPECT_TRUE(fs::is_empty(first.path()));
-  EXPECT_TRUE(first.path().filename().string().starts_with("subprocess_test-"));
-  const fs::path file = first.path() / "f\xC3\xA9.txt";
-  ASSERT_FALSE(write_file(file, "long content").has_value());
-  ASSERT_FALSE(write_file(file, "a\nb").has_value());
-  EXPECT_EQ(read_file(file), "a\nb");
-  auto error = write_file(first.path() / "missing" / "f", "x");
-  ASSERT_TRUE(error.has_value());
-  EXPECT_TRUE(error_description(*error).starts_with("NotFound: "));
+  fs::remove(base::path_from_utf8(done.out), ignored);
 }
 
 }  // namespace

@@ -10,9 +10,10 @@
 //   make-temp-dir        makes a temporary directory and prints its path
 //   hang-with-child      starts a child of its own that sleeps on the same standard streams,
 //                        prints "started", then sleeps as well
-#include <subprocess/files.h>
+#include <base/files.h>
+#include <base/temp_dir.h>
+#include <base/utf8_path.h>
 #include <subprocess/subprocess.h>
-#include <subprocess/utf8_path.h>
 
 #include <chrono>
 #include <cstdio>
@@ -74,15 +75,15 @@ int main(int argc, char** argv) {
   if (mode == "sleep") return sleep_ms(args.at(2)), 0;
   if (mode == "touch-after") {
     sleep_ms(args.at(2));
-    return subprocess::write_file(subprocess::path_from_utf8(args.at(3)), "done") ? 1 : 0;
+    return base::write_file(base::path_from_utf8(args.at(3)), "done") ? 1 : 0;
   }
   if (mode == "make-temp-dir") {
-    auto made = subprocess::make_temp_dir("subprocess_test-");
+    auto made = base::make_temp_dir("subprocess_test-");
     if (auto* error = std::get_if<subprocess::OsError>(&made)) {
       put(stderr, subprocess::error_description(*error));
       return 1;
     }
-    put(stdout, subprocess::utf8_from_path(std::get<std::filesystem::path>(made)));
+    put(stdout, base::utf8_from_path(std::get<std::filesystem::path>(made)));
     return 0;
   }
   if (mode == "hang-with-child") return hang_with_child(args[0]);

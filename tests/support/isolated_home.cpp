@@ -9,8 +9,9 @@
 #include <utility>
 #include <variant>
 
-#include <subprocess/files.h>
-#include <subprocess/utf8_path.h>
+#include <base/files.h>
+#include <base/temp_dir.h>
+#include <base/utf8_path.h>
 
 #include "support/checks.h"
 #include "support/suite_settings.h"
@@ -59,13 +60,13 @@ void create_dirs(const fs::path& path, Where where) {
 }
 
 void write_or_fail(const fs::path& path, std::string_view bytes, Where where) {
-  if (auto error = subprocess::write_file(path, bytes)) {
+  if (auto error = base::write_file(path, bytes)) {
     fail_with_error(UNEXPECTED_ERROR, *error, where);
   }
 }
 
 IsolatedHome make_home(Where where) {
-  auto made = subprocess::make_temp_dir("native_corvel-");
+  auto made = base::make_temp_dir("native_corvel-");
   if (auto* error = std::get_if<subprocess::OsError>(&made)) {
     fail_with_error(UNEXPECTED_ERROR, *error, where);
   }
@@ -78,9 +79,9 @@ IsolatedHome make_home(Where where) {
 }
 
 std::vector<subprocess::EnvChange> home_environment(const fs::path& home) {
-  return {{"HOME", subprocess::utf8_from_path(home)},
-          {"USERPROFILE", subprocess::utf8_from_path(home)},
-          {"KRY_HOME", subprocess::utf8_from_path(home / ".kry")}};
+  return {{"HOME", base::utf8_from_path(home)},
+          {"USERPROFILE", base::utf8_from_path(home)},
+          {"KRY_HOME", base::utf8_from_path(home / ".kry")}};
 }
 
 }  // namespace native_corvel

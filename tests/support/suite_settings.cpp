@@ -9,7 +9,7 @@
 #include <utility>
 
 #include <subprocess/subprocess.h>
-#include <subprocess/utf8_path.h>
+#include <base/utf8_path.h>
 
 namespace native_corvel {
 namespace {
@@ -47,7 +47,7 @@ std::optional<std::chrono::seconds> parse_seconds(std::string_view text) {
 std::optional<std::string> load_suite_settings() {
   SuiteSettings loaded = current;
   if (std::optional<std::string> tool = setting(TOOL_VARIABLE)) {
-    if (!subprocess::path_from_utf8(*tool).is_absolute()) {
+    if (!base::path_from_utf8(*tool).is_absolute()) {
       return std::string(TOOL_VARIABLE) + " must be an absolute path, got '" + *tool + "'";
     }
     loaded.tool_path = *tool;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include <subprocess/subprocess.h>
-#include <subprocess/utf8_path.h>
+#include <base/utf8_path.h>
 
 namespace {
 
@@ -94,8 +94,8 @@ TEST(SuiteSettings, MalformedValueStopsTheRunBeforeAnyTest) {
 
 TEST(SuiteSettings, MissingToolFailsTheTestsWithTheStartFailure) {
   const std::filesystem::path missing = std::filesystem::absolute(
-      subprocess::path_from_utf8(NATIVE_CORVEL_SUITE).parent_path() / "no-such-corvel");
-  SuiteRun run = run_setup_test({{TOOL, subprocess::utf8_from_path(missing)}});
+      base::path_from_utf8(NATIVE_CORVEL_SUITE).parent_path() / "no-such-corvel");
+  SuiteRun run = run_setup_test({{TOOL, base::utf8_from_path(missing)}});
   EXPECT_EQ(run.exit_code, 101);
   EXPECT_NE(run.out.find("\ntest native_setup ... FAILED\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nfailed to run corvel setup testid: NotFound: "), std::string::npos)

@@ -5,7 +5,7 @@
 
 #include <shellapi.h>
 
-#include "platform/wide_text-win32.h"
+#include "base/wide_text.h"
 
 namespace corvel::platform {
 
@@ -16,13 +16,13 @@ std::vector<std::string> command_arguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
   }
   std::vector<std::string> arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(utf8_from_wide(words[i]));
+  for (int i = 1; i < count; ++i) arguments.push_back(base::utf8_from_wide(words[i]));
   ::LocalFree(words);
   return arguments;
 }
 
 std::optional<std::string> environment_variable(std::string_view name) {
-  const std::wstring wide_name = wide_from_utf8(name);
+  const std::wstring wide_name = base::wide_from_utf8(name);
   std::wstring value(64, L'\0');
   for (;;) {
     ::SetLastError(ERROR_SUCCESS);
@@ -34,7 +34,7 @@ std::optional<std::string> environment_variable(std::string_view name) {
     }
     if (length < value.size()) {
       value.resize(length);
-      return utf8_from_wide(value);
+      return base::utf8_from_wide(value);
     }
     value.resize(length);  // the size needed, including the terminating null
   }

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "utf8_path.h"
+#include "base/utf8_path.h"
 
 namespace corvel::platform {
 namespace {
@@ -53,7 +53,7 @@ bool is_transient(DWORD code) {
 }
 
 std::string rename_text(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return "cannot rename " + utf8_from_path(from) + " to " + utf8_from_path(to);
+  return "cannot rename " + base::utf8_from_path(from) + " to " + base::utf8_from_path(to);
 }
 
 // Moves from to to; transient refusals are retried until kRetryFor has passed. Returns 0 or the
@@ -85,7 +85,7 @@ std::filesystem::path create_unique_file(const std::filesystem::path& dir, std::
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD code = ::GetLastError();
       if ((code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) && attempt < 100) continue;
-      throw_last_error(code, "cannot create a file in " + utf8_from_path(dir));
+      throw_last_error(code, "cannot create a file in " + base::utf8_from_path(dir));
     }
     const bool written = write_fully(file, bytes);
     const DWORD write_error = ::GetLastError();
@@ -93,7 +93,7 @@ std::filesystem::path create_unique_file(const std::filesystem::path& dir, std::
     if (!written || !closed) {
       const DWORD code = written ? ::GetLastError() : write_error;
       ::DeleteFileW(path.c_str());
-      throw_last_error(code, "cannot write " + utf8_from_path(path));
+      throw_last_error(code, "cannot write " + base::utf8_from_path(path));
     }
     return path;
   }

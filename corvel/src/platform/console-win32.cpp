@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "base/wide_text.h"
 #include "platform/termination_event-win32.h"
-#include "platform/wide_text-win32.h"
 
 namespace corvel::platform {
 namespace {
@@ -37,7 +37,7 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 // A console shows bytes in its own code page, so text for a person at a console goes as UTF-16.
 bool write_console(HANDLE console, std::string_view bytes) {
-  const std::wstring text = wide_from_utf8(bytes);
+  const std::wstring text = base::wide_from_utf8(bytes);
   std::size_t done = 0;
   while (done < text.size()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 8192));

@@ -25,29 +25,7 @@ LockedFile LockedFile::acquire(const std::filesystem::path& path) {
     ::close(fd);
     throw std::system_error(saved, std::generic_category(), "cannot lock " + path.string());
   }
-  return LockedFile(fd);
-}
-
-LockedFile::LockedFile(LockedFile&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = -1;
-}
-
-LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
-LockedFile::~LockedFile() {
-  close();
-}
-
-void LockedFile::close() noexcept {
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));  // closing releases the lock
-  handle_ = -1;
+  return LockedFile(base::OwnedHandle(fd));
 }
 
 std::string LockedFile::read_all() const {
@@ -55,7 +33,7 @@ std::string LockedFile::read_all() const {
   char buffer[512];
   off_t offset = 0;
   for (;;) {
-    const ssize_t n = ::pread(static_cast<int>(handle_), buffer, sizeof buffer, offset);
+    const ssize_t n = ::pread(static_cast<int>(handle_.get()), buffer, sizeof buffer, offset);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw_errno("cannot read a lock file");
@@ -67,7 +45,7 @@ std::string LockedFile::read_all() const {
 }
 
 void LockedFile::replace_all(std::string_view content) const {
-  const int fd = static_cast<int>(handle_);
+  const int fd = static_cast<int>(handle_.get());
   std::size_t done = 0;
   while (done < content.size()) {
     const ssize_t n =

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <system_error>
 
-#include "utf8_path.h"
+#include "base/utf8_path.h"
 
 namespace corvel::platform {
 namespace {
 
-[[noreturn]] void throw_last_error(const std::string& what) {
+[[noreturn]] void throw_lock_error(const std::string& what) {
   throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), what);
 }
 
@@ -24,8 +24,6 @@ OVERLAPPED at_offset(std::size_t offset) {
   return position;
 }
 
-constexpr std::intptr_t kNoHandle = -1;
-
 }  // namespace
 
 LockedFile LockedFile::acquire(const std::filesystem::path& path) {
@@ -34,7 +32,7 @@ LockedFile LockedFile::acquire(const std::filesystem::path& path) {
   const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw_last_error("cannot open " + utf8_from_path(path));
+  if (file == INVALID_HANDLE_VALUE) throw_lock_error("cannot open " + base::utf8_from_path(path));
   // The whole range a file can have, so the lock covers the file however it grows. The system
   // releases it when the handle closes or the process ends.
   OVERLAPPED start = at_offset(0);
@@ -42,31 +40,9 @@ LockedFile LockedFile::acquire(const std::filesystem::path& path) {
     const DWORD code = ::GetLastError();
     ::CloseHandle(file);
     throw std::system_error(static_cast<int>(code), std::system_category(),
-                            "cannot lock " + utf8_from_path(path));
+                            "cannot lock " + base::utf8_from_path(path));
   }
-  return LockedFile(reinterpret_cast<std::intptr_t>(file));
-}
-
-LockedFile::LockedFile(LockedFile&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = kNoHandle;
-}
-
-LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    other.handle_ = kNoHandle;
-  }
-  return *this;
-}
-
-LockedFile::~LockedFile() {
-  close();
-}
-
-void LockedFile::close() noexcept {
-  if (handle_ != kNoHandle) ::CloseHandle(as_handle(handle_));  // closing releases the lock
-  handle_ = kNoHandle;
+  return LockedFile(base::OwnedHandle(reinterpret_cast<base::NativeHandle>(file)));
 }
 
 std::string LockedFile::read_all() const {
@@ -75,9 +51,9 @@ std::string LockedFile::read_all() const {
   for (;;) {
     OVERLAPPED position = at_offset(content.size());
     DWORD got = 0;
-    if (!::ReadFile(as_handle(handle_), buffer, sizeof buffer, &got, &position)) {
+    if (!::ReadFile(as_handle(handle_.get()), buffer, sizeof buffer, &got, &position)) {
       if (::GetLastError() == ERROR_HANDLE_EOF) return content;
-      throw_last_error("cannot read a lock file");
+      throw_lock_error("cannot read a lock file");
     }
     if (got == 0) return content;
     content.append(buffer, got);
@@ -85,21 +61,21 @@ std::string LockedFile::read_all() const {
 }
 
 void LockedFile::replace_all(std::string_view content) const {
-  const HANDLE file = as_handle(handle_);
+  const HANDLE file = as_handle(handle_.get());
   std::size_t done = 0;
   while (done < content.size()) {
     OVERLAPPED position = at_offset(done);
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content.size() - done, 1u << 20));
     DWORD written = 0;
     if (!::WriteFile(file, content.data() + done, chunk, &written, &position)) {
-      throw_last_error("cannot write a lock file");
+      throw_lock_error("cannot write a lock file");
     }
     done += written;
   }
   LARGE_INTEGER end{};
   end.QuadPart = static_cast<LONGLONG>(content.size());
   if (!::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(file)) {
-    throw_last_error("cannot write a lock file");
+    throw_lock_error("cannot write a lock file");
   }
 }
 

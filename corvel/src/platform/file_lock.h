@@ -1,9 +1,12 @@
+// An exclusive lock on a small file, shared between cooperating processes.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "base/owned_handle.h"
 
 namespace corvel::platform {
 
@@ -15,11 +18,8 @@ class LockedFile {
   // Throws std::system_error on failure.
   static LockedFile acquire(const std::filesystem::path& path);
 
-  LockedFile(LockedFile&& other) noexcept;
-  LockedFile& operator=(LockedFile&& other) noexcept;
-  LockedFile(const LockedFile&) = delete;
-  LockedFile& operator=(const LockedFile&) = delete;
-  ~LockedFile();
+  LockedFile(LockedFile&& other) noexcept = default;
+  LockedFile& operator=(LockedFile&& other) noexcept = default;
 
   // The whole content of the file (at most a few kilobytes are expected).
   std::string read_all() const;
@@ -28,10 +28,9 @@ class LockedFile {
   void replace_all(std::string_view content) const;
 
  private:
-  explicit LockedFile(std::intptr_t handle) : handle_(handle) {}
-  void close() noexcept;
+  explicit LockedFile(base::OwnedHandle handle) : handle_(std::move(handle)) {}
 
-  std::intptr_t handle_;
+  base::OwnedHandle handle_;  // closing it releases the lock
 };
 
 }  // namespace corvel::platform

@@ -26,7 +26,7 @@ OwnerHold OwnerHold::create(const std::filesystem::path& path, const std::string
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0)
     throw std::system_error(errno, std::generic_category(), "cannot create " + path.string());
-  auto held = lock_or_close(fd, [](int handle) { return OwnerHold(handle); });
+  auto held = lock_or_close(fd, [](int handle) { return OwnerHold(base::OwnedHandle(handle)); });
   if (!held)
     throw std::system_error(errno, std::generic_category(), "cannot lock " + path.string());
   return std::move(*held);
@@ -36,29 +36,7 @@ std::optional<OwnerHold> OwnerHold::try_take(const std::filesystem::path& path,
                                              const std::string&) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
-  return lock_or_close(fd, [](int handle) { return OwnerHold(handle); });
-}
-
-OwnerHold::OwnerHold(OwnerHold&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = -1;
-}
-
-OwnerHold& OwnerHold::operator=(OwnerHold&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
-OwnerHold::~OwnerHold() {
-  close();
-}
-
-void OwnerHold::close() noexcept {
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));
-  handle_ = -1;
+  return lock_or_close(fd, [](int handle) { return OwnerHold(base::OwnedHandle(handle)); });
 }
 
 }  // namespace corvel::platform

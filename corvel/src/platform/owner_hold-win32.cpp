@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <system_error>
 
-#include "platform/wide_text-win32.h"
-#include "utf8_path.h"
+#include "base/utf8_path.h"
+#include "base/wide_text.h"
 
 namespace corvel::platform {
 namespace {
@@ -13,25 +13,23 @@ namespace {
 // system closes the handles of a process that ends. An open file would serve as well, but
 // would keep the perch directory from being deleted.
 std::wstring object_name(const std::string& token) {
-  return L"Local\\corvel-owner-" + wide_from_utf8(token);
+  return L"Local\\corvel-owner-" + base::wide_from_utf8(token);
 }
 
-[[noreturn]] void throw_last_error(const std::string& what) {
+[[noreturn]] void throw_hold_error(const std::string& what) {
   throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), what);
 }
-
-constexpr std::intptr_t kNoHandle = -1;
 
 }  // namespace
 
 OwnerHold OwnerHold::create(const std::filesystem::path& path, const std::string& token) {
   const HANDLE held = ::CreateMutexW(nullptr, FALSE, object_name(token).c_str());
-  if (held == nullptr) throw_last_error("cannot hold the owner " + token);
-  OwnerHold hold(reinterpret_cast<std::intptr_t>(held));
+  if (held == nullptr) throw_hold_error("cannot hold the owner " + token);
+  OwnerHold hold(base::OwnedHandle(reinterpret_cast<base::NativeHandle>(held)));
   const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw_last_error("cannot create " + utf8_from_path(path));
+  if (file == INVALID_HANDLE_VALUE) throw_hold_error("cannot create " + base::utf8_from_path(path));
   ::CloseHandle(file);
   return hold;
 }
@@ -49,29 +47,7 @@ std::optional<OwnerHold> OwnerHold::try_take(const std::filesystem::path& path,
     ::CloseHandle(held);
     return std::nullopt;
   }
-  return OwnerHold(reinterpret_cast<std::intptr_t>(held));
-}
-
-OwnerHold::OwnerHold(OwnerHold&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = kNoHandle;
-}
-
-OwnerHold& OwnerHold::operator=(OwnerHold&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    other.handle_ = kNoHandle;
-  }
-  return *this;
-}
-
-OwnerHold::~OwnerHold() {
-  close();
-}
-
-void OwnerHold::close() noexcept {
-  if (handle_ != kNoHandle) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
-  handle_ = kNoHandle;
+  return OwnerHold(base::OwnedHandle(reinterpret_cast<base::NativeHandle>(held)));
 }
 
 }  // namespace corvel::platform

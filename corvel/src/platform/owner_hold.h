@@ -1,9 +1,12 @@
+// Owner files: a hold on a token that ends with the process that holds it.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "base/owned_handle.h"
 
 namespace corvel::platform {
 
@@ -23,17 +26,13 @@ class OwnerHold {
   static std::optional<OwnerHold> try_take(const std::filesystem::path& path,
                                            const std::string& token);
 
-  OwnerHold(OwnerHold&& other) noexcept;
-  OwnerHold& operator=(OwnerHold&& other) noexcept;
-  OwnerHold(const OwnerHold&) = delete;
-  OwnerHold& operator=(const OwnerHold&) = delete;
-  ~OwnerHold();
+  OwnerHold(OwnerHold&& other) noexcept = default;
+  OwnerHold& operator=(OwnerHold&& other) noexcept = default;
 
  private:
-  explicit OwnerHold(std::intptr_t handle) : handle_(handle) {}
-  void close() noexcept;
+  explicit OwnerHold(base::OwnedHandle handle) : handle_(std::move(handle)) {}
 
-  std::intptr_t handle_;
+  base::OwnedHandle handle_;
 };
 
 }  // namespace corvel::platform

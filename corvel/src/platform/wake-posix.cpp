@@ -36,35 +36,11 @@ WakeListener WakeListener::open() {
     ::close(fd);
     throw_errno(saved, "cannot bind the wake-up socket");
   }
-  return WakeListener(fd, ntohs(address.sin_port));
-}
-
-WakeListener::WakeListener(WakeListener&& other) noexcept
-    : socket_(other.socket_), port_(other.port_) {
-  other.socket_ = -1;
-}
-
-WakeListener& WakeListener::operator=(WakeListener&& other) noexcept {
-  if (this != &other) {
-    close();
-    socket_ = other.socket_;
-    port_ = other.port_;
-    other.socket_ = -1;
-  }
-  return *this;
-}
-
-WakeListener::~WakeListener() {
-  close();
-}
-
-void WakeListener::close() noexcept {
-  if (socket_ >= 0) ::close(static_cast<int>(socket_));
-  socket_ = -1;
+  return WakeListener(base::OwnedHandle(fd), ntohs(address.sin_port));
 }
 
 WakeListener::Outcome WakeListener::wait(std::chrono::milliseconds timeout) {
-  const int fd = static_cast<int>(socket_);
+  const int fd = static_cast<int>(socket_.get());
   pollfd entry{fd, POLLIN, 0};
   const int ready = ::poll(&entry, 1, static_cast<int>(timeout.count()));
   if (ready < 0) {

@@ -45,7 +45,10 @@ SOCKET as_socket(std::intptr_t handle) {
   return static_cast<SOCKET>(handle);
 }
 
-constexpr std::intptr_t kNoSocket = -1;
+// A socket is closed by Winsock, not as a handle.
+void close_socket(base::NativeHandle socket) noexcept {
+  ::closesocket(as_socket(socket));
+}
 
 }  // namespace
 
@@ -65,35 +68,12 @@ WakeListener WakeListener::open() {
     ::closesocket(socket);
     throw_socket_error(saved, "cannot bind the wake-up socket");
   }
-  return WakeListener(static_cast<std::intptr_t>(socket), ntohs(address.sin_port));
-}
-
-WakeListener::WakeListener(WakeListener&& other) noexcept
-    : socket_(other.socket_), port_(other.port_) {
-  other.socket_ = kNoSocket;
-}
-
-WakeListener& WakeListener::operator=(WakeListener&& other) noexcept {
-  if (this != &other) {
-    close();
-    socket_ = other.socket_;
-    port_ = other.port_;
-    other.socket_ = kNoSocket;
-  }
-  return *this;
-}
-
-WakeListener::~WakeListener() {
-  close();
-}
-
-void WakeListener::close() noexcept {
-  if (socket_ != kNoSocket) ::closesocket(as_socket(socket_));
-  socket_ = kNoSocket;
+  return WakeListener(base::OwnedHandle(static_cast<base::NativeHandle>(socket), close_socket),
+                      ntohs(address.sin_port));
 }
 
 WakeListener::Outcome WakeListener::wait(std::chrono::milliseconds timeout) {
-  const SOCKET socket = as_socket(socket_);
+  const SOCKET socket = as_socket(socket_.get());
   // The socket's readiness and a termination request are both kernel objects, so one wait
   // covers them; the event is made here because WSAEventSelect ties it to this socket.
   const WSAEVENT readable = ::WSACreateEvent();

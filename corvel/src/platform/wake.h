@@ -1,8 +1,12 @@
+// Wake-ups between corvel processes: a loopback datagram socket that a sender pokes.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <span>
+#include <utility>
+
+#include "base/owned_handle.h"
 
 namespace corvel::platform {
 
@@ -13,11 +17,8 @@ class WakeListener {
   // Binds to an ephemeral loopback port. Throws std::system_error on failure.
   static WakeListener open();
 
-  WakeListener(WakeListener&& other) noexcept;
-  WakeListener& operator=(WakeListener&& other) noexcept;
-  WakeListener(const WakeListener&) = delete;
-  WakeListener& operator=(const WakeListener&) = delete;
-  ~WakeListener();
+  WakeListener(WakeListener&& other) noexcept = default;
+  WakeListener& operator=(WakeListener&& other) noexcept = default;
 
   // The port that senders address.
   std::uint16_t port() const { return port_; }
@@ -29,10 +30,10 @@ class WakeListener {
   Outcome wait(std::chrono::milliseconds timeout);
 
  private:
-  WakeListener(std::intptr_t socket, std::uint16_t port) : socket_(socket), port_(port) {}
-  void close() noexcept;
+  WakeListener(base::OwnedHandle socket, std::uint16_t port)
+      : socket_(std::move(socket)), port_(port) {}
 
-  std::intptr_t socket_;
+  base::OwnedHandle socket_;
   std::uint16_t port_;
 };
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <variant>
 
-#include "subprocess/utf8_path.h"
+#include "base/utf8_path.h"
 
 namespace corvel::testing {
 namespace {
@@ -16,7 +16,7 @@ constexpr auto kCommandGuard = std::chrono::seconds(120);
 subprocess::Child start(const std::vector<std::string>& args, const EnvChanges& env,
                         subprocess::Stdio in, const Launcher& launcher = {}) {
   subprocess::SpawnSpec spec;
-  spec.program = subprocess::utf8_from_path(corvel_executable());
+  spec.program = base::utf8_from_path(corvel_executable());
   spec.args = args;
   if (!launcher.empty()) {
     spec.args.insert(spec.args.begin(), spec.program);
@@ -39,14 +39,14 @@ int exit_code_of(const subprocess::ExitStatus& status) {
 }  // namespace
 
 std::filesystem::path corvel_executable() {
-  return subprocess::path_from_utf8(CORVEL_EXECUTABLE);
+  return base::path_from_utf8(CORVEL_EXECUTABLE);
 }
 
 EnvChanges child_env(const std::filesystem::path& home) {
-  const std::string text = subprocess::utf8_from_path(home);
+  const std::string text = base::utf8_from_path(home);
   return {{"HOME", text},
           {"USERPROFILE", text},
-          {"KRY_HOME", subprocess::utf8_from_path(home / ".kry")},
+          {"KRY_HOME", base::utf8_from_path(home / ".kry")},
           {"CORVEL_SESSION_ID", std::nullopt}};
 }
 

@@ -3,9 +3,9 @@
 #include <sstream>
 #include <utility>
 
+#include "base/utf8_path.h"
 #include "cli.h"
 #include "context.h"
-#include "utf8_path.h"
 
 namespace corvel::testing {
 namespace {
@@ -36,9 +36,9 @@ class StringOutput : public Output {
 }  // namespace
 
 std::map<std::string, std::string> home_env(const std::filesystem::path& home) {
-  return {{"HOME", utf8_from_path(home)},
-          {"USERPROFILE", utf8_from_path(home)},
-          {"KRY_HOME", utf8_from_path(home / ".kry")}};
+  return {{"HOME", base::utf8_from_path(home)},
+          {"USERPROFILE", base::utf8_from_path(home)},
+          {"KRY_HOME", base::utf8_from_path(home / ".kry")}};
 }
 
 CliOutcome run_in_process(const std::vector<std::string>& args,

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/temp_dir.h"
 #include "inbox.h"
 #include "store.h"
-#include "support/temp_dir.h"
 
 namespace corvel::testing {
 
@@ -38,7 +38,7 @@ class PerchFixture : public ::testing::Test {
     return ids;
   }
 
-  TempDir temp;
+  base::TempDir temp;
   Store store{temp.path() / "corvelery"};
   Identity bird = *Identity::parse("bird");
   PerchPaths perch = store.perch(bird);

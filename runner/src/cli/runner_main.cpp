@@ -22,7 +22,7 @@
 #include "platform/file_ops.h"
 #include "report/factory.h"
 #include "runner/report.h"
-#include "util/os_error_text.h"
+#include "base/os_error.h"
 
 namespace runner {
 namespace {
@@ -94,7 +94,7 @@ class TerminateHook {
 // Creates an empty file; the engine that asked for it only looks whether it exists.
 void touch(const std::string& path) {
   std::FILE* file = open_for_writing(path);
-  if (file == nullptr) fatal("cannot create `" + path + "`: " + os_error_text(errno));
+  if (file == nullptr) fatal("cannot create `" + path + "`: " + base::errno_display(errno));
   std::fclose(file);
 }
 

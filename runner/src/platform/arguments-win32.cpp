@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wide_text.h"
+#include "base/wide_text.h"
 #include "runner/runner.h"
 
 namespace runner {
@@ -17,7 +17,7 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
   // Without the wide command line, the narrow words are the best there is.
   if (words == nullptr) return std::vector<std::string>(argv, argv + argc);
   std::vector<std::string> args;
-  for (int i = 0; i < count; ++i) args.push_back(utf8_from_wide(words[i]));
+  for (int i = 0; i < count; ++i) args.push_back(base::utf8_from_wide(words[i]));
   LocalFree(words);
   return args;
 }

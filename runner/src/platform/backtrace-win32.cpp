@@ -14,8 +14,8 @@
 #include <memory>
 #include <mutex>
 
+#include "base/wide_text.h"
 #include "platform/backtrace.h"
-#include "platform/wide_text.h"
 
 namespace runner {
 namespace {
@@ -198,7 +198,7 @@ StackFrame frame_at(std::uintptr_t address) {
           reinterpret_cast<LPCWSTR>(inside), &module)) {
     const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(module);
     const std::wstring path = module_path(module);
-    frame.module = utf8_from_wide(std::filesystem::path(path).filename().wstring());
+    frame.module = base::utf8_from_wide(std::filesystem::path(path).filename().wstring());
     frame.module_offset = address - base;
     const CoffFunctions* functions = path.empty() ? nullptr : functions_of(path);
     // Only a symbol at the very start of the unwind table's function: the table has no sizes,

@@ -1,13 +1,13 @@
 // The environment is read as UTF-16, since getenv() gives it in the ANSI code page.
 #include <windows.h>
 
+#include "base/wide_text.h"
 #include "platform/env.h"
-#include "platform/wide_text.h"
 
 namespace runner {
 
 std::optional<std::string> env_text(const char* name) {
-  const std::wstring wide_name = wide_from_utf8(name);
+  const std::wstring wide_name = base::wide_from_utf8(name);
   DWORD size = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
   if (size == 0) return std::nullopt;  // the size counts the terminating null, so 0 is absent
   std::wstring value(size, L'\0');
@@ -24,7 +24,7 @@ std::optional<std::string> env_text(const char* name) {
       return std::nullopt;
     }
   }
-  return utf8_from_wide(value);
+  return base::utf8_from_wide(value);
 }
 
 }  // namespace runner

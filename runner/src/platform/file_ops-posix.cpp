@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "base/os_error.h"
 #include "platform/file_ops.h"
-#include "util/os_error_text.h"
 
 namespace runner {
 
@@ -14,12 +14,12 @@ std::uint64_t current_process_id() {
 
 std::string replace_file(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) == 0) return {};
-  return os_error_text(errno);
+  return base::errno_display(errno);
 }
 
 std::string remove_file(const std::string& path) {
   if (unlink(path.c_str()) == 0 || errno == ENOENT) return {};
-  return os_error_text(errno);
+  return base::errno_display(errno);
 }
 
 std::FILE* open_for_writing(const std::string& path) {

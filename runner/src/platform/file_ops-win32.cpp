@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/file_ops.h"
-#include "platform/wide_text.h"
+#include "base/wide_text.h"
 
 namespace runner {
 namespace {
@@ -18,7 +18,7 @@ std::string last_error_text() {
   if (text != nullptr) LocalFree(text);
   while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
     message.pop_back();
-  return utf8_from_wide(message) + " (os error " + std::to_string(code) + ")";
+  return base::utf8_from_wide(message) + " (os error " + std::to_string(code) + ")";
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ std::uint64_t current_process_id() {
 }
 
 std::string replace_file(const std::string& from, const std::string& to) {
-  if (MoveFileExW(wide_from_utf8(from).c_str(), wide_from_utf8(to).c_str(),
+  if (MoveFileExW(base::wide_from_utf8(from).c_str(), base::wide_from_utf8(to).c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return {};
   }
@@ -36,14 +36,14 @@ std::string replace_file(const std::string& from, const std::string& to) {
 }
 
 std::string remove_file(const std::string& path) {
-  if (DeleteFileW(wide_from_utf8(path).c_str())) return {};
+  if (DeleteFileW(base::wide_from_utf8(path).c_str())) return {};
   DWORD code = GetLastError();
   if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
   return last_error_text();
 }
 
 std::FILE* open_for_writing(const std::string& path) {
-  return _wfopen(wide_from_utf8(path).c_str(), L"wb");
+  return _wfopen(base::wide_from_utf8(path).c_str(), L"wb");
 }
 
 }  // namespace runner

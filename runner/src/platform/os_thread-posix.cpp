@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/os_thread.h"
-#include "util/os_error_text.h"
+#include "base/os_error.h"
 
 namespace runner {
 
@@ -63,7 +63,7 @@ OsThread start_os_thread(ThreadTask& task, std::size_t stack_size, SpawnError& e
   pthread_attr_destroy(&attr);
   if (rc != 0) {
     error = rc == EAGAIN ? SpawnError::would_block : SpawnError::other;
-    error_text = os_error_text(rc);
+    error_text = base::errno_display(rc);
     return OsThread();
   }
   error = SpawnError::none;

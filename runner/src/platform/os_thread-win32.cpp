@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/os_thread.h"
-#include "platform/wide_text.h"
-#include "util/os_error_text.h"
+#include "base/wide_text.h"
+#include "base/os_error.h"
 
 namespace runner {
 
@@ -20,7 +20,7 @@ void set_os_thread_name(const char* name) {
   static const auto set_description = reinterpret_cast<SetDescription>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
   if (set_description == nullptr) return;
-  set_description(GetCurrentThread(), wide_from_utf8(name).c_str());
+  set_description(GetCurrentThread(), base::wide_from_utf8(name).c_str());
 }
 
 namespace {
@@ -54,7 +54,7 @@ OsThread start_os_thread(ThreadTask& task, std::size_t stack_size, SpawnError& e
   if (handle == 0) {
     int code = errno;
     error = code == EAGAIN ? SpawnError::would_block : SpawnError::other;
-    error_text = os_error_text(code);
+    error_text = base::errno_display(code);
     return OsThread();
   }
   error = SpawnError::none;

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <string>
 
+#include "base/os_error.h"
 #include "platform/self_path.h"
-#include "util/os_error_text.h"
 
 namespace runner {
 
@@ -15,7 +15,7 @@ std::optional<std::string> self_executable_path(std::string& error) {
   for (;;) {
     ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
     if (length < 0) {
-      error = "cannot read /proc/self/exe: " + os_error_text(errno);
+      error = "cannot read /proc/self/exe: " + base::errno_display(errno);
       return std::nullopt;
     }
     if (static_cast<std::size_t>(length) < path.size()) {

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/wide_text.h"
 #include "platform/self_path.h"
-#include "platform/wide_text.h"
 
 namespace runner {
 
@@ -18,7 +18,7 @@ std::optional<std::string> self_executable_path(std::string& error) {
     // A path that fills the buffer may have been cut short: try again with more room.
     if (length < path.size()) {
       path.resize(length);
-      return utf8_from_wide(path);
+      return base::utf8_from_wide(path);
     }
     path.resize(path.size() * 2);
   }

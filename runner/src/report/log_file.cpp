@@ -5,7 +5,7 @@
 #include "platform/file_ops.h"
 #include "runner/report.h"
 #include "util/number_format.h"
-#include "util/os_error_text.h"
+#include "base/os_error.h"
 #include "util/write_fully.h"
 
 namespace runner {
@@ -32,7 +32,7 @@ std::string log_result_text(const CompletedTest& test) {
 
 std::unique_ptr<LogFile> LogFile::create(const std::string& path) {
   std::FILE* file = open_for_writing(path);
-  if (!file) throw OutputError(os_error_text(errno));
+  if (!file) throw OutputError(base::errno_display(errno));
   // Each piece reaches the file as it is written: a run that dies midway keeps its lines.
   std::setvbuf(file, nullptr, _IONBF, 0);
   return std::unique_ptr<LogFile>(new LogFile(file));

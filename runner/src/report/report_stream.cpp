@@ -6,7 +6,7 @@
 
 #include "platform/file_ops.h"
 #include "runner/report.h"
-#include "util/os_error_text.h"
+#include "base/os_error.h"
 #include "util/stdout_writer.h"
 #include "util/write_fully.h"
 
@@ -38,7 +38,7 @@ void ReportFile::finish() {
   // temporary file.
   std::string temporary = path_ + ".partial-" + std::to_string(current_process_id());
   std::FILE* file = open_for_writing(temporary);
-  if (file == nullptr) fail(os_error_text(errno));
+  if (file == nullptr) fail(base::errno_display(errno));
   try {
     write_fully(file, content_);
   } catch (const OutputError& error) {
@@ -47,7 +47,7 @@ void ReportFile::finish() {
     fail(error.what());
   }
   if (std::fclose(file) != 0) {
-    std::string reason = os_error_text(errno);
+    std::string reason = base::errno_display(errno);
     remove_file(temporary);
     fail(reason);
   }

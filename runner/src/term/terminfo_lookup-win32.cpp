@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/wide_text.h"
+#include "base/wide_text.h"
 #include "term/terminfo_lookup.h"
 
 namespace runner {
@@ -40,7 +40,7 @@ bool read_up_to(HANDLE file, std::string& bytes, std::size_t limit) {
 std::optional<std::string> read_regular_file_start(const std::string& path, std::size_t limit) {
   // Opening a directory fails without FILE_FLAG_BACKUP_SEMANTICS; a device name ("con", "nul")
   // or a pipe opens, and its type tells it from a file on disk.
-  Handle file(CreateFileW(wide_from_utf8(path).c_str(), GENERIC_READ,
+  Handle file(CreateFileW(base::wide_from_utf8(path).c_str(), GENERIC_READ,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE || GetFileType(file.get()) != FILE_TYPE_DISK)

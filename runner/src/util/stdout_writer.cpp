@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "runner/report.h"
-#include "util/os_error_text.h"
+#include "base/os_error.h"
 #include "util/stream_locks.h"
 #include "util/write_fully.h"
 
@@ -22,7 +22,7 @@ void stdout_flush() {
   while (std::fflush(stdout) != 0) {
     int code = errno != 0 ? errno : EIO;
     std::clearerr(stdout);
-    if (code != EINTR) throw OutputError(os_error_text(code));
+    if (code != EINTR) throw OutputError(base::errno_display(code));
   }
 }
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "runner/report.h"
-#include "util/os_error_text.h"
+#include "base/os_error.h"
 
 namespace runner {
 
@@ -15,7 +15,7 @@ void write_fully(std::FILE* file, std::string_view bytes) {
     // An interrupted write is retried; any other error ends the report.
     const int code = errno != 0 ? errno : EIO;
     std::clearerr(file);
-    if (code != EINTR) throw OutputError(os_error_text(code));
+    if (code != EINTR) throw OutputError(base::errno_display(code));
   }
 }
 

@@ -44,7 +44,7 @@ function(install_runner prefix)
   run_step("install ${INSTALL_FROM}" ${CMAKE_COMMAND} --install ${INSTALL_FROM} --prefix ${prefix}
            ${config_args})
   file(GLOB_RECURSE installed RELATIVE ${prefix} ${prefix}/*)
-  set(library_pattern "^lib[^/]*/(lib)?runner(_main|_subprocess)?\\.(a|lib)$")
+  set(library_pattern "^lib[^/]*/(lib)?runner(_main|_subprocess|_base)?\\.(a|lib)$")
   set(package_pattern "^lib[^/]*/cmake/runner/[^/]+\\.cmake$")
   foreach(file IN LISTS installed)
     if(NOT file MATCHES "^include/runner/[^/]+\\.h$" AND NOT file MATCHES "${library_pattern}"
@@ -53,7 +53,7 @@ function(install_runner prefix)
     endif()
   endforeach()
   foreach(expected "include/runner/test\\.h" "(lib)?runner\\.(a|lib)" "(lib)?runner_main\\.(a|lib)"
-                   "(lib)?runner_subprocess\\.(a|lib)"
+                   "(lib)?runner_subprocess\\.(a|lib)" "(lib)?runner_base\\.(a|lib)"
                    "runnerConfig\\.cmake" "runnerConfigVersion\\.cmake" "runnerTargets\\.cmake"
                    "RunnerDiscoverTests\\.cmake")
     set(found ${installed})

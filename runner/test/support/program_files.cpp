@@ -5,8 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/utf8_path.h"
 #include "subprocess/subprocess.h"
-#include "subprocess/utf8_path.h"
 #include "support/run_program.h"
 
 namespace runner_test {
@@ -17,10 +17,9 @@ std::string find_tool(const std::string& name) {
                          PATH_LIST_SEPARATOR + path);
   for (std::string dir; std::getline(dirs, dir, PATH_LIST_SEPARATOR);) {
     if (dir.empty()) continue;
-    std::filesystem::path candidate = subprocess::path_from_utf8(dir) / (name + EXE_SUFFIX);
+    std::filesystem::path candidate = base::path_from_utf8(dir) / (name + EXE_SUFFIX);
     std::error_code error;
-    if (std::filesystem::is_regular_file(candidate, error))
-      return subprocess::utf8_from_path(candidate);
+    if (std::filesystem::is_regular_file(candidate, error)) return base::utf8_from_path(candidate);
   }
   throw std::runtime_error(name + " not found; install it to run this test");
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <variant>
 
-#include "subprocess/files.h"
+#include "base/temp_dir.h"
 
 namespace runner_test {
 
@@ -24,7 +24,7 @@ inline std::string read_file(const std::filesystem::path& path) {
 class ScratchDirTest : public testing::Test {
  protected:
   void SetUp() override {
-    auto made = subprocess::make_temp_dir("runner_scratch_");
+    auto made = base::make_temp_dir("runner_scratch_");
     ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(made));
     dir_ = std::get<std::filesystem::path>(made);
   }

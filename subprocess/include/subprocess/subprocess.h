@@ -12,9 +12,16 @@
 #include <variant>
 #include <vector>
 
-#include "subprocess/os_error.h"
+#include "base/os_error.h"
+#include "base/owned_handle.h"
 
 namespace subprocess {
+
+// Failures are the operating system's, described by the base library's texts.
+using base::error_description;
+using base::error_display;
+using base::last_os_error;
+using base::OsError;
 
 // How a finished process ended: with an exit code (on Windows always: the 32-bit exit value read
 // as signed, so a crash status such as 0xC0000005 is negative) or, on POSIX, killed by a signal.
@@ -50,29 +57,24 @@ struct SpawnSpec {
 };
 
 // A descriptor (POSIX) or handle (Windows).
-using NativeHandle = std::intptr_t;
+using base::NativeHandle;
 
 // The parent's end of one pipe; closed when released.
 class Pipe {
  public:
   Pipe() = default;
   explicit Pipe(NativeHandle handle) : handle_(handle) {}
-  Pipe(Pipe&& other) noexcept;
-  Pipe& operator=(Pipe&& other) noexcept;
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-  ~Pipe();
 
-  bool is_open() const { return handle_ != kClosed; }
-  NativeHandle native_handle() const { return handle_; }
+  bool is_open() const { return handle_.valid(); }
+  NativeHandle native_handle() const { return handle_.get(); }
   // Reads up to `size` bytes, blocking until some arrive; 0 means end of stream.
   std::variant<std::size_t, OsError> read_some(char* buffer, std::size_t size);
   void close();
 
-  static constexpr NativeHandle kClosed = -1;
+  static constexpr NativeHandle kClosed = base::NO_HANDLE;
 
  private:
-  NativeHandle handle_ = kClosed;
+  base::OwnedHandle handle_;
 };
 
 // Result of a non-blocking exit check.

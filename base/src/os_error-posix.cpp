@@ -2,9 +2,9 @@
 #include <string>
 #include <system_error>
 
-#include "subprocess/os_error.h"
+#include "base/os_error.h"
 
-namespace subprocess {
+namespace base {
 namespace {
 
 struct ErrorKind {
@@ -64,4 +64,4 @@ std::string error_description(OsError error) {
   return std::string(kind_word(error.code)) + ": " + error_display(error);
 }
 
-}  // namespace subprocess
+}  // namespace base

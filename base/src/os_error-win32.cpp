@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "subprocess/os_error.h"
-#include "wide_text.h"
+#include "base/os_error.h"
+#include "base/wide_text.h"
 
-namespace subprocess {
+namespace base {
 namespace {
 
 struct ErrorKind {
@@ -60,7 +60,7 @@ std::string system_message(int code) {
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
     text.pop_back();
   }
-  return detail::utf8_from_wide(text);
+  return utf8_from_wide(text);
 }
 
 }  // namespace
@@ -77,4 +77,4 @@ std::string error_description(OsError error) {
   return std::string(kind_word(error.code)) + ": " + error_display(error);
 }
 
-}  // namespace subprocess
+}  // namespace base

@@ -4,11 +4,12 @@
 #include <string>
 #include <string_view>
 
-namespace runner {
+namespace base {
 
-// `wide` as UTF-8; unpaired surrogates become U+FFFD.
-std::string utf8_from_wide(std::wstring_view wide);
 // `text` as UTF-16; ill-formed bytes become U+FFFD.
 std::wstring wide_from_utf8(std::string_view text);
 
-}  // namespace runner
+// `wide` as UTF-8; unpaired surrogates become U+FFFD.
+std::string utf8_from_wide(std::wstring_view wide);
+
+}  // namespace base

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace subprocess {
+namespace base {
 
 // An operating-system error code: errno on POSIX, GetLastError() on Windows.
 struct OsError {
@@ -20,4 +20,9 @@ std::string error_description(OsError error);
 // "No such file or directory (os error 2)": the system's message and the code.
 std::string error_display(OsError error);
 
-}  // namespace subprocess
+// "No such file or directory (os error 2)" for an errno value of the C library. On POSIX this
+// is error_display; on Windows the C library's codes and messages are its own, apart from the
+// system's.
+std::string errno_display(int code);
+
+}  // namespace base

@@ -1,3 +1,4 @@
+// A reader of JSON documents into a tree of values, and the quoting of text as a JSON string.
 #pragma once
 
 #include <optional>
@@ -5,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace corvel {
+namespace base {
 
 struct JsonMember;
 
@@ -32,11 +33,17 @@ struct JsonMember {
   JsonValue value;
 };
 
+// What a \u escape of a surrogate without its partner reads as: strict readers refuse the
+// document, lenient ones (of text that was lossily encoded) read U+FFFD.
+enum class LoneSurrogate { REFUSE, REPLACE };
+
 // Parses a complete JSON document (surrounding whitespace allowed). Nothing when the text is not
-// well-formed JSON or nests deeper than 64 levels.
-std::optional<JsonValue> parse_json(std::string_view text);
+// well-formed JSON or nests deeper than 64 levels. The bytes of strings are taken as they are,
+// not checked as UTF-8.
+std::optional<JsonValue> parse_json(std::string_view text,
+                                    LoneSurrogate lone_surrogate = LoneSurrogate::REFUSE);
 
 // text as a JSON string literal, quotes included.
 std::string json_quote(std::string_view text);
 
-}  // namespace corvel
+}  // namespace base

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace subprocess {
+namespace base {
 
 // The path named by UTF-8 text.
 inline std::filesystem::path path_from_utf8(std::string_view text) {
@@ -19,4 +19,4 @@ inline std::string utf8_from_path(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-}  // namespace subprocess
+}  // namespace base

@@ -1,11 +1,11 @@
-#include "json.h"
-
 #include <gtest/gtest.h>
+
+#include "base/json.h"
 
 #include <string>
 #include <vector>
 
-namespace corvel {
+namespace base {
 namespace {
 
 TEST(JsonTest, ReadsTheHostsHookInputAndSkipsWhatItDoesNotNeed) {
@@ -47,6 +47,35 @@ TEST(JsonTest, RefusesMalformedDocuments) {
   }
 }
 
+// Lenient reading turns a surrogate without its partner into U+FFFD and reads on; strict reading
+// refuses the document. Both read a proper pair as one code point.
+TEST(JsonTest, LoneSurrogatesAreRefusedOrReplaced) {
+  struct Case {
+    const char* escaped;
+    const char* replaced;
+  };
+  const Case cases[] = {
+      {R"(\ud800)", "\xef\xbf\xbd"},
+      {R"(\udc00x)", "\xef\xbf\xbdx"},
+      {R"(\ud800\u0041)",
+       "\xef\xbf\xbd"
+       "A"},
+      {R"(\ud800\ud800\udc00)", "\xef\xbf\xbd\xf0\x90\x80\x80"},
+      {R"(a\ud83d\n)", "a\xef\xbf\xbd\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("{\"v\":\"") + c.escaped + "\"}";
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(parse_json(text).has_value());
+    const auto lenient = parse_json(text, LoneSurrogate::REPLACE);
+    ASSERT_TRUE(lenient.has_value());
+    EXPECT_EQ(lenient->string_member("v"), c.replaced);
+  }
+  const auto pair = parse_json(R"({"v":"\ud83d\ude00"})", LoneSurrogate::REPLACE);
+  ASSERT_TRUE(pair.has_value());
+  EXPECT_EQ(pair->string_member("v"), "\xf0\x9f\x98\x80");
+}
+
 TEST(JsonTest, QuotedTextReadsBackUnchanged) {
   const std::string text = "plain \"quoted\" back\\slash\nnew\x01line\t\xc3\xa9";
   const auto document = parse_json("{\"v\":" + json_quote(text) + "}");
@@ -55,4 +84,4 @@ TEST(JsonTest, QuotedTextReadsBackUnchanged) {
 }
 
 }  // namespace
-}  // namespace corvel
+}  // namespace base

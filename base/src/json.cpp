@@ -1,15 +1,16 @@
-#include "json.h"
+#include "base/json.h"
 
 #include <cstdio>
 
-namespace corvel {
+namespace base {
 namespace {
 
-constexpr int kMaxDepth = 64;
+constexpr int MAX_DEPTH = 64;
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  Parser(std::string_view text, LoneSurrogate lone_surrogate)
+      : text_(text), lone_surrogate_(lone_surrogate) {}
 
   std::optional<JsonValue> document() {
     JsonValue value;
@@ -37,7 +38,7 @@ class Parser {
   }
 
   bool parse_value(JsonValue& value, int depth) {
-    if (depth > kMaxDepth) return false;
+    if (depth > MAX_DEPTH) return false;
     switch (peek()) {
       case '{':
         return parse_object(value, depth);
@@ -170,11 +171,17 @@ class Parser {
     unsigned code = 0;
     if (!hex4(code)) return false;
     if (code >= 0xd800 && code < 0xdc00) {
+      const std::size_t before = pos_;
       unsigned low = 0;
-      if (!literal("\\u") || !hex4(low) || low < 0xdc00 || low >= 0xe000) return false;
-      code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
-    } else if (code >= 0xdc00 && code < 0xe000) {
-      return false;
+      if (literal("\\u") && hex4(low) && low >= 0xdc00 && low < 0xe000) {
+        code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+      } else {
+        pos_ = before;  // whatever follows is read on its own
+      }
+    }
+    if (code >= 0xd800 && code < 0xe000) {
+      if (lone_surrogate_ == LoneSurrogate::REFUSE) return false;
+      code = 0xfffd;
     }
     append_utf8(out, code);
     return true;
@@ -231,6 +238,7 @@ class Parser {
   }
 
   std::string_view text_;
+  LoneSurrogate lone_surrogate_;
   std::size_t pos_ = 0;
 };
 
@@ -250,8 +258,8 @@ std::optional<std::string> JsonValue::string_member(std::string_view name) const
   return value->text;
 }
 
-std::optional<JsonValue> parse_json(std::string_view text) {
-  return Parser(text).document();
+std::optional<JsonValue> parse_json(std::string_view text, LoneSurrogate lone_surrogate) {
+  return Parser(text, lone_surrogate).document();
 }
 
 std::string json_quote(std::string_view text) {
@@ -286,4 +294,4 @@ std::string json_quote(std::string_view text) {
   return out + "\"";
 }
 
-}  // namespace corvel
+}  // namespace base

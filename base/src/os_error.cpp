@@ -1,0 +1,12 @@
+#include <cstring>
+#include <string>
+
+#include "base/os_error.h"
+
+namespace base {
+
+std::string errno_display(int code) {
+  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+}
+
+}  // namespace base
