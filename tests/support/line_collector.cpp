@@ -6,8 +6,8 @@
 #include <utility>
 #include <variant>
 
+#include <base/utf8.h>
 #include "support/checks.h"
-#include "support/utf8_text.h"
 
 namespace native_corvel {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 // Appends one line read from the pipe; false when the line is not valid UTF-8, which ends
 // the collection.
 bool deliver_line(std::string_view line, SharedText& text) {
-  if (!is_valid_utf8(line)) return false;
+  if (!base::is_valid_utf8(line)) return false;
   if (line.ends_with('\n')) {
     line.remove_suffix(1);
     if (line.ends_with('\r')) line.remove_suffix(1);

@@ -4,13 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
+
 namespace runner {
 
-// True when `bytes` is well-formed UTF-8.
-bool is_valid_utf8(std::string_view bytes);
-
-// `bytes` decoded as UTF-8, each maximal ill-formed subsequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
+// UTF-8 validation and lossy decoding come from the base library, shared with corvel and the
+// suite.
+using base::is_valid_utf8;
+using base::lossy_utf8;
 
 // `text` between double quotes, with backslash escapes for quotes, backslashes, control and
 // other non-printable characters.
