@@ -5,7 +5,7 @@
 namespace corvel {
 namespace {
 
-constexpr int kMaxDepth = 64;
+constexpr int MAX_JSON_DEPTH = 64;
 
 class Parser {
  public:
@@ -37,7 +37,7 @@ class Parser {
   }
 
   bool parse_value(JsonValue& value, int depth) {
-    if (depth > kMaxDepth) return false;
+    if (depth > MAX_JSON_DEPTH) return false;
     switch (peek()) {
       case '{':
         return parse_object(value, depth);

@@ -1,3 +1,4 @@
+// A small JSON reader and the escaping of JSON strings, for perch records and hook input.
 #pragma once
 
 #include <optional>

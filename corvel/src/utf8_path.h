@@ -1,3 +1,4 @@
+// Conversions between UTF-8 text and filesystem paths.
 #pragma once
 
 #include <filesystem>

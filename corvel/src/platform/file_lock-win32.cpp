@@ -6,7 +6,7 @@
 
 #include "utf8_path.h"
 
-namespace corvel::platform {
+namespace corvel {
 namespace {
 
 [[noreturn]] void throw_last_error(const std::string& what) {
@@ -24,7 +24,7 @@ OVERLAPPED at_offset(std::size_t offset) {
   return position;
 }
 
-constexpr std::intptr_t kNoHandle = -1;
+constexpr std::intptr_t NO_HANDLE = -1;
 
 }  // namespace
 
@@ -48,14 +48,14 @@ LockedFile LockedFile::acquire(const std::filesystem::path& path) {
 }
 
 LockedFile::LockedFile(LockedFile&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = kNoHandle;
+  other.handle_ = NO_HANDLE;
 }
 
 LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
   if (this != &other) {
     close();
     handle_ = other.handle_;
-    other.handle_ = kNoHandle;
+    other.handle_ = NO_HANDLE;
   }
   return *this;
 }
@@ -65,8 +65,8 @@ LockedFile::~LockedFile() {
 }
 
 void LockedFile::close() noexcept {
-  if (handle_ != kNoHandle) ::CloseHandle(as_handle(handle_));  // closing releases the lock
-  handle_ = kNoHandle;
+  if (handle_ != NO_HANDLE) ::CloseHandle(as_handle(handle_));  // closing releases the lock
+  handle_ = NO_HANDLE;
 }
 
 std::string LockedFile::read_all() const {
@@ -103,4 +103,4 @@ void LockedFile::replace_all(std::string_view content) const {
   }
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

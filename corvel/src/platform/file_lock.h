@@ -1,3 +1,4 @@
+// The perch lock: an exclusive lock on a small file between processes.
 #pragma once
 
 #include <cstdint>
@@ -5,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvel::platform {
+namespace corvel {
 
 // A small file held under an exclusive lock between cooperating processes. The lock ends when
 // the object is destroyed or the process ends, so a killed holder never blocks the others.
@@ -34,4 +35,4 @@ class LockedFile {
   std::intptr_t handle_;
 };
 
-}  // namespace corvel::platform
+}  // namespace corvel

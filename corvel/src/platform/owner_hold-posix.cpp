@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
-namespace corvel::platform {
+namespace corvel {
 namespace {
 
 // flock() locks belong to the open file, not the process: they end with the last descriptor,
@@ -61,4 +61,4 @@ void OwnerHold::close() noexcept {
   handle_ = -1;
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

@@ -6,7 +6,7 @@
 #include "platform/wide_text-win32.h"
 #include "utf8_path.h"
 
-namespace corvel::platform {
+namespace corvel {
 namespace {
 
 // A mutex is only the name here: it exists for as long as a handle to it is open, and the
@@ -20,7 +20,7 @@ std::wstring object_name(const std::string& token) {
   throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), what);
 }
 
-constexpr std::intptr_t kNoHandle = -1;
+constexpr std::intptr_t NO_HANDLE = -1;
 
 }  // namespace
 
@@ -53,14 +53,14 @@ std::optional<OwnerHold> OwnerHold::try_take(const std::filesystem::path& path,
 }
 
 OwnerHold::OwnerHold(OwnerHold&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = kNoHandle;
+  other.handle_ = NO_HANDLE;
 }
 
 OwnerHold& OwnerHold::operator=(OwnerHold&& other) noexcept {
   if (this != &other) {
     close();
     handle_ = other.handle_;
-    other.handle_ = kNoHandle;
+    other.handle_ = NO_HANDLE;
   }
   return *this;
 }
@@ -70,8 +70,8 @@ OwnerHold::~OwnerHold() {
 }
 
 void OwnerHold::close() noexcept {
-  if (handle_ != kNoHandle) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
-  handle_ = kNoHandle;
+  if (handle_ != NO_HANDLE) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = NO_HANDLE;
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

@@ -1,3 +1,4 @@
+// A poll's owner file, held for as long as the poll runs.
 #pragma once
 
 #include <cstdint>
@@ -5,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace corvel::platform {
+namespace corvel {
 
 // An owner file, named after a token no other process ever uses, held in a way that only one
 // process can hold it at a time. The hold ends when the object is destroyed or the process
@@ -36,4 +37,4 @@ class OwnerHold {
   std::intptr_t handle_;
 };
 
-}  // namespace corvel::platform
+}  // namespace corvel

@@ -10,7 +10,7 @@
 
 #include "platform/termination_event-win32.h"
 
-namespace corvel::platform {
+namespace corvel {
 namespace {
 
 [[noreturn]] void throw_socket_error(int code, const char* what) {
@@ -45,7 +45,7 @@ SOCKET as_socket(std::intptr_t handle) {
   return static_cast<SOCKET>(handle);
 }
 
-constexpr std::intptr_t kNoSocket = -1;
+constexpr std::intptr_t NO_SOCKET = -1;
 
 }  // namespace
 
@@ -70,7 +70,7 @@ WakeListener WakeListener::open() {
 
 WakeListener::WakeListener(WakeListener&& other) noexcept
     : socket_(other.socket_), port_(other.port_) {
-  other.socket_ = kNoSocket;
+  other.socket_ = NO_SOCKET;
 }
 
 WakeListener& WakeListener::operator=(WakeListener&& other) noexcept {
@@ -78,7 +78,7 @@ WakeListener& WakeListener::operator=(WakeListener&& other) noexcept {
     close();
     socket_ = other.socket_;
     port_ = other.port_;
-    other.socket_ = kNoSocket;
+    other.socket_ = NO_SOCKET;
   }
   return *this;
 }
@@ -88,8 +88,8 @@ WakeListener::~WakeListener() {
 }
 
 void WakeListener::close() noexcept {
-  if (socket_ != kNoSocket) ::closesocket(as_socket(socket_));
-  socket_ = kNoSocket;
+  if (socket_ != NO_SOCKET) ::closesocket(as_socket(socket_));
+  socket_ = NO_SOCKET;
 }
 
 WakeListener::Outcome WakeListener::wait(std::chrono::milliseconds timeout) {
@@ -136,4 +136,4 @@ void send_wakes(std::span<const std::uint16_t> ports) noexcept {
   ::closesocket(socket);
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

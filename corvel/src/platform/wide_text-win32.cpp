@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace corvel::platform {
+namespace corvel {
 
 std::wstring wide_from_utf8(std::string_view text) {
   if (text.empty()) return {};
@@ -23,4 +23,4 @@ std::string utf8_from_wide(std::wstring_view text) {
   return narrow;
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

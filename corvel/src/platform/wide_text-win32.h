@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvel::platform {
+namespace corvel {
 
 // UTF-8 text as UTF-16; invalid bytes become replacement characters.
 std::wstring wide_from_utf8(std::string_view text);
@@ -12,4 +12,4 @@ std::wstring wide_from_utf8(std::string_view text);
 // UTF-16 text as UTF-8; unpaired surrogates become replacement characters.
 std::string utf8_from_wide(std::wstring_view text);
 
-}  // namespace corvel::platform
+}  // namespace corvel

@@ -1,3 +1,4 @@
+// Temporary directories for the tests.
 #pragma once
 
 #include <filesystem>
