@@ -8,7 +8,7 @@
 namespace corvel {
 namespace {
 
-std::string describe(const Store& store, const Identity& id, std::ostream& warnings) {
+std::string perch_line(const Store& store, const Identity& id, std::ostream& warnings) {
   const PerchPaths perch = store.perch(id);
   const PerchRecord record = store.read_record(id).value_or(PerchRecord{});
   std::ostringstream line;
@@ -29,7 +29,7 @@ int cmd_list(const Invocation& call) {
     return EXIT_OK;
   }
   std::string listing;
-  for (const auto& id : ids) listing += describe(store, id, call.ctx.err);
+  for (const auto& id : ids) listing += perch_line(store, id, call.ctx.err);
   if (!call.ctx.out.write(listing)) throw CommandError(EXIT_NOT_DONE, "cannot write the list");
   return EXIT_OK;
 }
