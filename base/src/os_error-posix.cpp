@@ -12,7 +12,7 @@ struct ErrorKind {
   const char* word;
 };
 
-constexpr ErrorKind kErrorKinds[] = {
+constexpr ErrorKind ERROR_KINDS[] = {
     {ENOENT, "NotFound"},
     {EACCES, "PermissionDenied"},
     {EPERM, "PermissionDenied"},
@@ -43,7 +43,7 @@ constexpr ErrorKind kErrorKinds[] = {
 };
 
 const char* kind_word(int code) {
-  for (const ErrorKind& kind : kErrorKinds) {
+  for (const ErrorKind& kind : ERROR_KINDS) {
     if (kind.code == code) return kind.word;
   }
   return "Uncategorized";

@@ -13,7 +13,7 @@ struct ErrorKind {
   const char* word;
 };
 
-constexpr ErrorKind kErrorKinds[] = {
+constexpr ErrorKind ERROR_KINDS[] = {
     {ERROR_FILE_NOT_FOUND, "NotFound"},
     {ERROR_PATH_NOT_FOUND, "NotFound"},
     {ERROR_ACCESS_DENIED, "PermissionDenied"},
@@ -42,7 +42,7 @@ constexpr ErrorKind kErrorKinds[] = {
 };
 
 const char* kind_word(int code) {
-  for (const ErrorKind& kind : kErrorKinds) {
+  for (const ErrorKind& kind : ERROR_KINDS) {
     if (kind.code == static_cast<DWORD>(code)) return kind.word;
   }
   return "Uncategorized";

@@ -11,28 +11,27 @@
 #include "message_names.h"
 #include "platform/atomic_file.h"
 #include "platform/process.h"
-#include "text.h"
+#include "random_id.h"
 
 namespace corvel {
 namespace {
 
-constexpr std::string_view kOwnerSuffix = ".owner";
+constexpr std::string_view OWNER_SUFFIX = ".owner";
 
 std::filesystem::path owner_file(const std::filesystem::path& claimed_dir, std::string_view token) {
-  return claimed_dir / base::path_from_utf8(std::string(token) + std::string(kOwnerSuffix));
+  return claimed_dir / base::path_from_utf8(std::string(token) + std::string(OWNER_SUFFIX));
 }
 
 std::string new_token() {
-  return std::to_string(platform::current_pid()) + "-" + random_hex_id();
+  return std::to_string(current_pid()) + "-" + random_hex_id();
 }
 
-platform::OwnerHold publish_held_owner(const std::filesystem::path& claimed_dir,
-                                       const std::string& token) {
+OwnerHold publish_held_owner(const std::filesystem::path& claimed_dir, const std::string& token) {
   std::filesystem::create_directories(claimed_dir);
-  const auto temp = claimed_dir / base::path_from_utf8(std::string(kTempPrefix) + token);
-  platform::OwnerHold hold = platform::OwnerHold::create(temp, token);
+  const auto temp = claimed_dir / base::path_from_utf8(std::string(TEMP_PREFIX) + token);
+  OwnerHold hold = OwnerHold::create(temp, token);
   try {
-    platform::rename_replace(temp, owner_file(claimed_dir, token));
+    rename_replace(temp, owner_file(claimed_dir, token));
   } catch (...) {
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);
@@ -44,19 +43,18 @@ platform::OwnerHold publish_held_owner(const std::filesystem::path& claimed_dir,
 // What is known about the poll behind a claim.
 struct OwnerCheck {
   bool ended = false;
-  std::optional<platform::OwnerHold> proof;  // its owner file, held by us
+  std::optional<OwnerHold> proof;  // its owner file, held by us
 };
 
 OwnerCheck check_owner(const std::filesystem::path& claimed_dir, const std::string& token) {
   if (std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     // Claims made before owners had files name only a process number.
-    platform::Pid pid = 0;
+    Pid pid = 0;
     std::from_chars(token.data(), token.data() + token.size(), pid);
-    return OwnerCheck{!platform::process_alive(pid), std::nullopt};
+    return OwnerCheck{!process_alive(pid), std::nullopt};
   }
   const auto file = owner_file(claimed_dir, token);
-  if (auto hold = platform::OwnerHold::try_take(file, token))
-    return OwnerCheck{true, std::move(hold)};
+  if (auto hold = OwnerHold::try_take(file, token)) return OwnerCheck{true, std::move(hold)};
   return OwnerCheck{!has_file(file), std::nullopt};  // no file: its poll ended long ago
 }
 
@@ -93,7 +91,7 @@ std::optional<ClaimedMessage> claim_message(const PerchPaths& perch, const Pendi
                                             const ClaimOwner& owner) {
   ClaimedMessage claimed{pending.name,
                          perch.claimed / base::path_from_utf8(pending.name + "." + owner.token())};
-  if (!platform::rename_replace(pending.path, claimed.path)) return std::nullopt;
+  if (!rename_replace(pending.path, claimed.path)) return std::nullopt;
   return claimed;
 }
 
@@ -120,7 +118,7 @@ void finish_message(const PerchPaths& perch, const ClaimedMessage& claimed, cons
   const auto kept = perch.received / sender.str();
   try {
     std::filesystem::create_directories(perch.received);
-    if (platform::rename_replace(claimed.path, kept)) return;
+    if (rename_replace(claimed.path, kept)) return;
   } catch (const std::exception& error) {
     warnings << "corvel: cannot keep the message from " << sender.str() << " as "
              << base::utf8_from_path(kept) << " (" << error.what()
@@ -131,7 +129,7 @@ void finish_message(const PerchPaths& perch, const ClaimedMessage& claimed, cons
 
 void release_claim(const PerchPaths& perch, const ClaimedMessage& claimed) {
   // Arrival numbers are never given twice while a message holds one, so nothing is replaced.
-  platform::rename_replace(claimed.path, perch.inbox / base::path_from_utf8(claimed.name));
+  rename_replace(claimed.path, perch.inbox / base::path_from_utf8(claimed.name));
 }
 
 int recover_abandoned(const PerchPaths& perch) {
@@ -147,15 +145,15 @@ int recover_abandoned(const PerchPaths& perch) {
     }
     if (!known->second.ended) continue;
     // One rename, and harmless when it fails: another poll returned the claim first.
-    if (platform::rename_replace(perch.claimed / base::path_from_utf8(name),
-                                 perch.inbox / base::path_from_utf8(claim->message))) {
+    if (rename_replace(perch.claimed / base::path_from_utf8(name),
+                       perch.inbox / base::path_from_utf8(claim->message))) {
       ++recovered;
     }
   }
   // Owner files of ended polls, with or without claims: only a hold we took proves the end.
   for (const auto& name : names) {
-    if (!name.ends_with(kOwnerSuffix)) continue;
-    const std::string token = name.substr(0, name.size() - kOwnerSuffix.size());
+    if (!name.ends_with(OWNER_SUFFIX)) continue;
+    const std::string token = name.substr(0, name.size() - OWNER_SUFFIX.size());
     auto known = owners.find(token);
     if (known == owners.end())
       known = owners.emplace(token, check_owner(perch.claimed, token)).first;

@@ -1,3 +1,5 @@
+// Claims: how a poll takes a message out of the inbox to hand it out, who owns each claim,
+// and how the claims of ended polls go back to the inbox in order.
 #pragma once
 
 #include <filesystem>
@@ -38,7 +40,7 @@ class ClaimOwner {
   std::filesystem::path claimed_dir_;
   std::string token_;
   std::filesystem::path file_;
-  platform::OwnerHold hold_;
+  OwnerHold hold_;
 };
 
 // A message taken out of the inbox by this process, about to be handed out.

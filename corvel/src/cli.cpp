@@ -5,7 +5,7 @@
 
 #include "base/utf8_path.h"
 #include "commands.h"
-#include "text.h"
+#include "quoting.h"
 
 namespace corvel {
 namespace {
@@ -26,7 +26,7 @@ const std::vector<CommandEntry>& command_table() {
       {"setup", 1, 1, {"--worker"}, "setup ID [--worker]", cmd_setup},
       {"list", 0, 0, {}, "list", cmd_list},
       {"stop", 0, 1, {"--all"}, "stop ID | stop --all", cmd_stop},
-      {"deliver", 1, 2, {}, "deliver TARGET [FROM]", cmd_send},
+      {"deliver", 1, 2, {}, "deliver TARGET [FROM]", cmd_deliver},
       {"send", 1, 2, {"--deferred"}, "send TARGET [FROM] [--deferred]", cmd_send},
       {"reply", 1, 2, {}, "reply TARGET [MY_ID]", cmd_reply},
       {"poll", 1, 1, {"--setup", "--once"}, "poll ID [--setup] [--once]", cmd_poll},
@@ -55,7 +55,7 @@ int usage_error(Context& ctx, std::string_view problem, const CommandEntry* entr
     ctx.err << "Usage: corvel COMMAND [ARGUMENTS]\n";
   }
   ctx.err << "Run 'corvel --help' for the list of commands.\n";
-  return kExitBadInput;
+  return EXIT_BAD_INPUT;
 }
 
 bool wants_help(const std::vector<std::string>& args) {
@@ -84,13 +84,13 @@ int run_command(const CommandEntry& entry, Invocation& call) {
     return error.status();
   } catch (const std::filesystem::filesystem_error& error) {
     call.ctx.err << "corvel: " << describe(error) << "\n";
-    return kExitNotDone;
+    return EXIT_NOT_DONE;
   } catch (const std::system_error& error) {
     call.ctx.err << "corvel: " << error.what() << "\n";
-    return kExitNotDone;
+    return EXIT_NOT_DONE;
   } catch (const std::bad_alloc&) {
     call.ctx.err << "corvel: out of memory\n";
-    return kExitNotDone;
+    return EXIT_NOT_DONE;
   }
 }
 
@@ -98,8 +98,8 @@ int run_command(const CommandEntry& entry, Invocation& call) {
 
 int run_cli(const std::vector<std::string>& args, Context& ctx) {
   if (wants_help(args)) {
-    if (!ctx.out.write(help_text())) return kExitNotDone;
-    return kExitOk;
+    if (!ctx.out.write(help_text())) return EXIT_NOT_DONE;
+    return EXIT_OK;
   }
   if (args.empty()) return usage_error(ctx, "no command given", nullptr);
   std::size_t first = 1;

@@ -1,3 +1,4 @@
+// The command line of the tool: the command table that runs one command, and the help text.
 #pragma once
 
 #include <string>

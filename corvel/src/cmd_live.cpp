@@ -1,5 +1,5 @@
-// The live family, commands an agent runs for its own perch: psyche-download and signoff
-// (commune, which sends, lives with the other sending commands).
+// The live family, commands an agent runs for its own perch: commune, psyche-download and
+// signoff.
 #include <sstream>
 
 #include "commands.h"
@@ -7,6 +7,32 @@
 #include "listeners.h"
 
 namespace corvel {
+
+int cmd_live_commune(const Invocation& call) {
+  const auto explicit_id = call.identity_at(0);
+  const Store store = open_store(call.ctx);
+  const Identity me = require_self(store, call.ctx, explicit_id, "corvel live commune YOUR_ID");
+  require_ready(store, call.ctx, me);
+  const std::string session = store.read_record(me).value_or(PerchRecord{}).session_id;
+  std::vector<Identity> others;
+  for (const auto& id : store.ready_perches()) {
+    if (id == me) continue;
+    if (!session.empty() && store.read_record(id).value_or(PerchRecord{}).session_id != session) {
+      continue;
+    }
+    others.push_back(id);
+  }
+  const std::string body = read_body(call.ctx);
+  int sent = 0;
+  for (const auto& id : others) {
+    if (!send_message(store, id, me, body, false, "")) continue;  // stopped meanwhile
+    call.ctx.err << "SENT:" << id.str() << "\n";
+    ++sent;
+  }
+  call.ctx.err << "COMMUNED:" << sent << "\n";
+  if (sent == 0) call.ctx.err << "corvel: no other perch shares " << me.str() << "'s session\n";
+  return EXIT_OK;
+}
 
 int cmd_live_psyche_download(const Invocation& call) {
   const auto explicit_id = call.identity_at(0);
@@ -26,8 +52,8 @@ int cmd_live_psyche_download(const Invocation& call) {
     text << "  " << message.name << " from " << message.header.from << " sent "
          << message.header.sent << (message.header.deferred ? " deferred" : "") << "\n";
   }
-  if (!call.ctx.out.write(text.str())) throw CommandError(kExitNotDone, "cannot write");
-  return kExitOk;
+  if (!call.ctx.out.write(text.str())) throw CommandError(EXIT_NOT_DONE, "cannot write");
+  return EXIT_OK;
 }
 
 int cmd_live_signoff(const Invocation& call) {
@@ -52,7 +78,7 @@ int cmd_live_signoff(const Invocation& call) {
     end_listeners(store.perch(me));
   }
   call.ctx.err << "SIGNED_OFF:" << me.str() << "\n";
-  return kExitOk;
+  return EXIT_OK;
 }
 
 }  // namespace corvel

@@ -12,14 +12,14 @@
 #include "platform/process.h"
 #include "platform/wake.h"
 #include "resolve.h"
-#include "text.h"
+#include "timestamp.h"
 
 namespace corvel {
 namespace {
 
 // How often a waiting poll looks again without being woken: a safety net for lost wake-ups,
 // for deferred messages and for noticing that its perch or home has gone.
-constexpr std::chrono::milliseconds kRescanInterval{500};
+constexpr std::chrono::milliseconds RESCAN_INTERVAL{500};
 
 // Keeps the poll registered as a listener of its perch for as long as it lives.
 class Registration {
@@ -61,7 +61,7 @@ class PollSession {
 
  private:
   bool termination_requested() const {
-    return ctx_.own_termination && platform::termination_requested();
+    return ctx_.own_termination && corvel::termination_requested();
   }
   bool stopped() const { return !registration_->active() || !has_file(perch_.ready); }
   void record_pid() const;
@@ -79,7 +79,7 @@ class PollSession {
 };
 
 int PollSession::run() {
-  platform::WakeListener listener = platform::WakeListener::open();
+  WakeListener listener = WakeListener::open();
   registration_ = std::make_unique<Registration>(perch_, listener.port());
   owner_ = std::make_unique<ClaimOwner>(perch_);
   record_pid();
@@ -92,17 +92,17 @@ int PollSession::run() {
     // Windows cannot remove the perch directory while this poll holds its owner file open, so
     // the file going away is the sign of a removal there.
     if (!has_directory(perch_.dir) || !owner_->intact()) {
-      throw CommandError(kExitNotDone, "the perch " + perch_.id.str() + " has been removed");
+      throw CommandError(EXIT_NOT_DONE, "the perch " + perch_.id.str() + " has been removed");
     }
     if (stopped()) {
       ctx_.err << "STOPPED:" << perch_.id.str() << "\n";
-      return kExitOk;
+      return EXIT_OK;
     }
     const Pass pass = hand_out();
     if (pass.interrupted) continue;  // the checks above tell why
-    if (pass.handed_out > 0 && once_) return kExitOk;
+    if (pass.handed_out > 0 && once_) return EXIT_OK;
     if (pass.handed_out > 0 || pass.look_again) continue;  // more may have arrived meanwhile
-    if (listener.wait(kRescanInterval) == platform::WakeListener::Outcome::timed_out) {
+    if (listener.wait(RESCAN_INTERVAL) == WakeListener::Outcome::timed_out) {
       recover_abandoned(perch_);
     }
   }
@@ -112,8 +112,7 @@ int PollSession::run() {
 // poll on a full disk still works without it.
 void PollSession::record_pid() const {
   try {
-    store_.update_record(perch_.id,
-                         [](PerchRecord& record) { record.pid = platform::current_pid(); });
+    store_.update_record(perch_.id, [](PerchRecord& record) { record.pid = current_pid(); });
   } catch (const std::exception& error) {
     ctx_.err << "corvel: cannot record this poll in the perch record (" << error.what()
              << "); handing out messages all the same\n";
@@ -122,7 +121,7 @@ void PollSession::record_pid() const {
 
 int PollSession::finish_on_request() const {
   ctx_.err << "corvel: the poll of " << perch_.id.str() << " ended on request\n";
-  return kExitOk;
+  return EXIT_OK;
 }
 
 // Hands out every waiting message in order of arrival, once one of them is not deferred.
@@ -163,7 +162,7 @@ Pass PollSession::hand_out() {
 HandOut PollSession::hand_out_one(const PendingMessage& pending) {
   const auto claimed = claim_message(perch_, pending, *owner_);
   if (!claimed) return HandOut::skipped;
-  const auto stored = read_file(claimed->path, kMaxBodyBytes + 4096);
+  const auto stored = read_file(claimed->path, MAX_BODY_BYTES + 4096);
   const auto message = stored ? decode_message(*stored) : std::nullopt;
   if (!message) {
     release_claim(perch_, *claimed);
@@ -174,7 +173,7 @@ HandOut PollSession::hand_out_one(const PendingMessage& pending) {
   if (written != Output::Result::written) {
     release_claim(perch_, *claimed);
     if (written == Output::Result::given_up) return HandOut::interrupted;
-    throw CommandError(kExitNotDone,
+    throw CommandError(EXIT_NOT_DONE,
                        "cannot write to standard output; the message stays in the inbox");
   }
   finish_message(perch_, *claimed, *Identity::parse(message->header.from), ctx_.err);
@@ -190,20 +189,20 @@ int cmd_poll(const Invocation& call) {
     const auto old = store.is_ready(id) ? store.read_record(id) : std::nullopt;
     PerchRecord record = old.value_or(PerchRecord{});
     record.corvel_id = id.str();
-    record.pid = platform::current_pid();
+    record.pid = current_pid();
     record.started = utc_timestamp();
-    if (const auto session = call.ctx.env(kSessionVariable); session && !session->empty()) {
+    if (const auto session = call.ctx.env(SESSION_VARIABLE); session && !session->empty()) {
       record.session_id = *session;
     }
     store.setup(id, record);
   } else {
     require_ready(store, call.ctx, id);
   }
-  if (call.ctx.own_termination) platform::watch_termination_requests();
+  if (call.ctx.own_termination) watch_termination_requests();
   try {
     return PollSession(store, id, call.ctx, call.has("--once"), call.has("--setup")).run();
   } catch (const std::system_error& error) {
-    throw CommandError(kExitNotDone, std::string("the poll failed: ") + error.what());
+    throw CommandError(EXIT_NOT_DONE, std::string("the poll failed: ") + error.what());
   }
 }
 

@@ -1,86 +1,36 @@
+// The entry point of every corvel command, each defined in the cmd_ file named after it
+// (cmd_live.cpp holds the live family). The command table in cli.cpp names them.
 #pragma once
 
-#include <optional>
-#include <set>
-#include <stdexcept>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "context.h"
-#include "identity.h"
-#include "store.h"
+#include "command_support.h"
 
 namespace corvel {
 
-// Exit statuses of every command.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitNotDone = 1;   // the request could not be carried out
-inline constexpr int kExitBadInput = 2;  // bad command line or bad input
-
-// Ends a command with a message on standard error and an exit status.
-class CommandError : public std::runtime_error {
- public:
-  CommandError(int status, const std::string& message)
-      : std::runtime_error(message), status_(status) {}
-  int status() const { return status_; }
-
- private:
-  int status_;
-};
-
-// A command line that does not fit the command; the usage of the command is shown with it.
-class UsageError : public CommandError {
- public:
-  explicit UsageError(const std::string& message) : CommandError(kExitBadInput, message) {}
-};
-
-// One command line, split into its positional arguments and its flags.
-struct Invocation {
-  Context& ctx;
-  std::vector<std::string> args;  // positional arguments after the command's name
-  std::set<std::string> flags;    // "--once", "--deferred", ...
-
-  bool has(std::string_view flag) const { return flags.count(std::string(flag)) > 0; }
-  // The identity spelled by the positional argument at index; nothing when there is none.
-  // Throws CommandError (bad input) for an invalid identity.
-  std::optional<Identity> identity_at(std::size_t index) const;
-};
-
-// Throws CommandError (bad input) when text is not a valid identity.
-Identity require_identity(std::string_view text);
-
-// The store of the data directory named by the environment; throws CommandError when no home
-// directory is known.
-Store open_store(const Context& ctx);
-
-// The caller's perch (explicit identity first, then the session); throws CommandError with the
-// resolution error otherwise. example shows the command with the identity named.
-Identity require_self(const Store& store, const Context& ctx, const std::optional<Identity>& id,
-                      std::string_view example);
-
-// Throws CommandError after printing "NO_PERCH:" and the identity unless the perch is set up.
-void require_ready(const Store& store, const Context& ctx, const Identity& id);
-
-// The message body from standard input; throws CommandError when it is empty or too long.
-std::string read_body(const Context& ctx);
-
-// Commits one message and wakes the target's polls unless it is deferred. False when the target
-// is not set up.
-bool send_message(const Store& store, const Identity& target, const Identity& from,
-                  std::string_view body, bool deferred, const std::string& re);
-
+// setup ID [--worker]: sets a perch up (again), recording the calling process and session.
 int cmd_setup(const Invocation& call);
+// list: one line per perch that is set up.
 int cmd_list(const Invocation& call);
+// stop ID | stop --all: stops perches, keeping their unread messages.
 int cmd_stop(const Invocation& call);
+// reboot [ID]: ends the caller's polls and renews its record.
 int cmd_reboot(const Invocation& call);
-int cmd_send(const Invocation& call);  // also "deliver"
+// send TARGET [FROM] [--deferred]: commits a message to the target's inbox.
+int cmd_send(const Invocation& call);
+// deliver TARGET [FROM]: the older name of send, whose messages always wake the target.
+int cmd_deliver(const Invocation& call);
+// reply TARGET [MY_ID]: answers the latest message received from the target.
 int cmd_reply(const Invocation& call);
+// poll ID [--setup] [--once]: hands out a perch's messages and waits for more.
 int cmd_poll(const Invocation& call);
+// session-resume: the perches a resumed session may take up again (host hook).
 int cmd_session_resume(const Invocation& call);
+// cleanup-session: stops the abandoned perches of an ended session (host hook).
 int cmd_cleanup_session(const Invocation& call);
+// live commune [ID]: sends the body to every other perch of the caller's session.
 int cmd_live_commune(const Invocation& call);
+// live psyche-download [ID]: the caller's record and waiting messages.
 int cmd_live_psyche_download(const Invocation& call);
+// live signoff [true|false] [ID]: ends the caller's polls, and by default stops its perch.
 int cmd_live_signoff(const Invocation& call);
 
 }  // namespace corvel

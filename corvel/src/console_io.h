@@ -1,3 +1,4 @@
+// The process's standard streams as the Input and Output that commands read and write.
 #pragma once
 
 #include "context.h"

@@ -1,3 +1,4 @@
+// What a command may touch besides the data directory: environment, input, output, errors.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Where the tool keeps its data (the directory that holds every perch).
 #pragma once
 
 #include <filesystem>

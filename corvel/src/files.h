@@ -1,3 +1,5 @@
+// File helpers of the store: whole-file atomic writes, bounded reads, checks that do not
+// follow links, and the clean-up of temporary files that ended processes left.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +11,7 @@
 namespace corvel {
 
 // Prefix of temporary files; directory scans skip names that start with it.
-inline constexpr std::string_view kTempPrefix = ".tmp-";
+inline constexpr std::string_view TEMP_PREFIX = ".tmp-";
 
 // Replaces the file at path with bytes in one atomic step: readers see the old content or the
 // new one, never a mixture. Throws std::system_error or std::filesystem::filesystem_error.

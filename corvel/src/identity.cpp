@@ -5,7 +5,7 @@
 namespace corvel {
 namespace {
 
-constexpr std::size_t kMaxLength = 64;
+constexpr std::size_t MAX_IDENTITY_LENGTH = 64;
 
 bool allowed_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -32,7 +32,7 @@ bool reserved_device_name(std::string_view text) {
 
 std::string identity_problem(std::string_view text) {
   if (text.empty()) return "it is empty";
-  if (text.size() > kMaxLength) return "it is longer than 64 characters";
+  if (text.size() > MAX_IDENTITY_LENGTH) return "it is longer than 64 characters";
   for (const char c : text) {
     if (!allowed_char(c)) return "only letters, digits, '.', '_' and '-' are allowed";
   }

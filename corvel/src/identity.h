@@ -1,3 +1,4 @@
+// Perch identities: the names agents register, and the rules a name must follow.
 #pragma once
 
 #include <optional>

@@ -9,14 +9,13 @@
 #include "files.h"
 #include "message_names.h"
 #include "platform/atomic_file.h"
-#include "text.h"
 
 namespace corvel {
 namespace {
 
-constexpr std::size_t kHeaderLimit = 4096;
+constexpr std::size_t HEADER_LIMIT = 4096;
 // Numbers stay far below the end of their type, so that the next one never wraps around.
-constexpr std::uint64_t kNumberLimit = 10'000'000'000'000'000'000ULL;
+constexpr std::uint64_t NUMBER_LIMIT = 10'000'000'000'000'000'000ULL;
 
 // One more than the highest number of a waiting or claimed message. Claims are listed before
 // the inbox: a claim returned meanwhile is then seen in one of the two places.
@@ -30,18 +29,18 @@ std::uint64_t next_number_from_files(const PerchPaths& perch) {
   for (const auto& name : names_in(perch.inbox)) {
     if (const auto number = message_number(name)) highest = std::max(highest, *number);
   }
-  return std::min(highest, kNumberLimit - 1) + 1;
+  return std::min(highest, NUMBER_LIMIT - 1) + 1;
 }
 
 // The stored counter keeps numbers growing after messages were handed out; the files keep a
 // damaged counter from putting a new message before older ones.
-std::uint64_t next_number(const platform::LockedFile& lock, const PerchPaths& perch) {
+std::uint64_t next_number(const LockedFile& lock, const PerchPaths& perch) {
   const std::string text = lock.read_all();
   std::uint64_t counted = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), counted);
-  if (result.ec != std::errc{} || counted >= kNumberLimit) counted = 0;
+  if (result.ec != std::errc{} || counted >= NUMBER_LIMIT) counted = 0;
   const std::uint64_t number = std::max(counted, next_number_from_files(perch));
-  if (number >= kNumberLimit) {
+  if (number >= NUMBER_LIMIT) {
     throw std::system_error(std::make_error_code(std::errc::value_too_large),
                             "the inbox of " + perch.id.str() + " has no arrival numbers left");
   }
@@ -49,10 +48,9 @@ std::uint64_t next_number(const platform::LockedFile& lock, const PerchPaths& pe
 }
 
 // Publishes the temporary file under the next free number; the lock is held.
-void publish(const platform::LockedFile& lock, const PerchPaths& perch,
-             const std::filesystem::path& temp) {
+void publish(const LockedFile& lock, const PerchPaths& perch, const std::filesystem::path& temp) {
   std::uint64_t number = next_number(lock, perch);
-  while (!platform::rename_no_replace(temp, perch.inbox / message_name(number))) {
+  while (!rename_no_replace(temp, perch.inbox / message_name(number))) {
     // Taken by a file that appeared since the look: continue after every file there is.
     number = next_number(lock, perch);
   }
@@ -74,8 +72,7 @@ CommitOutcome commit_message(const Store& store, const Identity& target,
   const PerchPaths perch = store.perch(target);
   if (!store.is_ready(target)) return CommitOutcome::no_perch;
   std::filesystem::create_directories(perch.inbox);
-  const auto temp =
-      platform::create_unique_file(perch.inbox, kTempPrefix, encode_message(header, body));
+  const auto temp = create_unique_file(perch.inbox, TEMP_PREFIX, encode_message(header, body));
   try {
     const auto held = store.lock(perch);
     // The perch may have been stopped since the first look; its lock decides.
@@ -101,7 +98,7 @@ std::vector<PendingMessage> pending_messages(const PerchPaths& perch, std::ostre
   std::vector<PendingMessage> pending;
   for (auto& name : names) {
     const auto path = perch.inbox / name;
-    const auto start = read_file(path, kHeaderLimit);
+    const auto start = read_file(path, HEADER_LIMIT);
     if (!start) continue;  // claimed by another poll in the meantime
     auto message = decode_message(*start);
     if (!message) {
@@ -124,7 +121,7 @@ std::optional<MessageHeader> latest_from(const PerchPaths& perch, const Identity
   for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
     if (it->header.from == sender.str()) return it->header;
   }
-  const auto start = read_file(perch.received / sender.str(), kHeaderLimit);
+  const auto start = read_file(perch.received / sender.str(), HEADER_LIMIT);
   if (!start) return std::nullopt;
   auto message = decode_message(*start);
   if (!message) return std::nullopt;

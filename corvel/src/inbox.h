@@ -1,3 +1,4 @@
+// A perch's inbox: committing messages, listing those waiting, filing handed-out ones.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,7 @@
 namespace corvel {
 
 // Largest message body accepted.
-inline constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t MAX_BODY_BYTES = 16 * 1024 * 1024;
 
 enum class CommitOutcome { committed, no_perch };
 

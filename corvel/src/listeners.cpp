@@ -12,7 +12,7 @@
 namespace corvel {
 namespace {
 
-constexpr std::string_view kPrefix = "poll-";
+constexpr std::string_view LISTENER_PREFIX = "poll-";
 
 template <typename Number>
 bool parse_number(std::string_view text, Number& value) {
@@ -24,8 +24,8 @@ bool parse_number(std::string_view text, Number& value) {
 // Registration names are "poll-PID-PORT", so that a sender learns every port from one listing.
 std::optional<ListenerEntry> parse_entry(const std::filesystem::path& file) {
   const std::string name = base::utf8_from_path(file.filename());
-  if (!name.starts_with(kPrefix)) return std::nullopt;
-  const std::string_view rest = std::string_view(name).substr(kPrefix.size());
+  if (!name.starts_with(LISTENER_PREFIX)) return std::nullopt;
+  const std::string_view rest = std::string_view(name).substr(LISTENER_PREFIX.size());
   const std::size_t dash = rest.find('-');
   if (dash == std::string_view::npos) return std::nullopt;
   ListenerEntry entry;
@@ -41,9 +41,9 @@ std::optional<ListenerEntry> parse_entry(const std::filesystem::path& file) {
 void wake(const std::vector<ListenerEntry>& entries) {
   std::vector<std::uint16_t> ports;
   for (const auto& entry : entries) {
-    if (platform::process_alive(entry.pid)) ports.push_back(entry.port);
+    if (process_alive(entry.pid)) ports.push_back(entry.port);
   }
-  platform::send_wakes(ports);
+  send_wakes(ports);
 }
 
 }  // namespace
@@ -60,9 +60,8 @@ std::vector<ListenerEntry> list_listeners(const PerchPaths& perch) {
 
 std::filesystem::path register_listener(const PerchPaths& perch, std::uint16_t port) {
   std::filesystem::create_directories(perch.listeners);
-  const auto file =
-      perch.listeners /
-      (std::string(kPrefix) + std::to_string(platform::current_pid()) + "-" + std::to_string(port));
+  const auto file = perch.listeners / (std::string(LISTENER_PREFIX) +
+                                       std::to_string(current_pid()) + "-" + std::to_string(port));
   write_file_atomic(file, "");
   return file;
 }
@@ -83,14 +82,14 @@ int end_listeners(const PerchPaths& perch) {
 
 bool has_live_listener(const PerchPaths& perch) {
   for (const auto& entry : list_listeners(perch)) {
-    if (platform::process_alive(entry.pid)) return true;
+    if (process_alive(entry.pid)) return true;
   }
   return false;
 }
 
 void remove_dead_listeners(const PerchPaths& perch) {
   for (const auto& entry : list_listeners(perch)) {
-    if (platform::process_alive(entry.pid)) continue;
+    if (process_alive(entry.pid)) continue;
     std::error_code ignored;
     std::filesystem::remove(entry.file, ignored);
   }

@@ -1,3 +1,4 @@
+// The polls registered on a perch: registration, wake-ups, and ending them.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@ namespace corvel {
 // A poll waiting on a perch, as registered in the perch's listeners directory.
 struct ListenerEntry {
   std::filesystem::path file;
-  platform::Pid pid = 0;
+  Pid pid = 0;
   std::uint16_t port = 0;
 };
 

@@ -7,12 +7,11 @@
 #include "platform/private_store.h"
 
 int main(int argc, char** argv) {
-  corvel::platform::prepare_console();
-  corvel::platform::make_new_files_private();
+  corvel::prepare_console();
+  corvel::make_new_files_private();
   corvel::ConsoleInput input;
   corvel::ConsoleOutput output;
-  corvel::Context ctx{
-      [](std::string_view name) { return corvel::platform::environment_variable(name); }, input,
-      output, std::cerr, true};
-  return corvel::run_cli(corvel::platform::command_arguments(argc, argv), ctx);
+  corvel::Context ctx{[](std::string_view name) { return corvel::environment_variable(name); },
+                      input, output, std::cerr, true};
+  return corvel::run_cli(corvel::command_arguments(argc, argv), ctx);
 }

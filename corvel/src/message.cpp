@@ -5,7 +5,7 @@
 namespace corvel {
 namespace {
 
-constexpr std::string_view kMagic = "corvel-message 1\n";
+constexpr std::string_view MESSAGE_MAGIC = "corvel-message 1\n";
 
 void add_line(std::string& out, std::string_view key, std::string_view value) {
   out.append(key).append(" ").append(value).append("\n");
@@ -14,7 +14,7 @@ void add_line(std::string& out, std::string_view key, std::string_view value) {
 }  // namespace
 
 std::string encode_message(const MessageHeader& header, std::string_view body) {
-  std::string out(kMagic);
+  std::string out(MESSAGE_MAGIC);
   add_line(out, "id", header.id);
   add_line(out, "from", header.from);
   add_line(out, "deferred", header.deferred ? "1" : "0");
@@ -26,9 +26,9 @@ std::string encode_message(const MessageHeader& header, std::string_view body) {
 }
 
 std::optional<StoredMessage> decode_message(std::string_view stored) {
-  if (!stored.starts_with(kMagic)) return std::nullopt;
+  if (!stored.starts_with(MESSAGE_MAGIC)) return std::nullopt;
   StoredMessage message;
-  std::size_t pos = kMagic.size();
+  std::size_t pos = MESSAGE_MAGIC.size();
   for (;;) {
     const std::size_t end = stored.find('\n', pos);
     if (end == std::string_view::npos) return std::nullopt;

@@ -1,3 +1,4 @@
+// The stored form of a message (header and body) and the form a poll hands it out in.
 #pragma once
 
 #include <optional>

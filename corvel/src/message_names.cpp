@@ -10,8 +10,8 @@
 namespace corvel {
 namespace {
 
-constexpr std::size_t kNumberDigits = 20;
-constexpr std::string_view kSuffix = ".msg";
+constexpr std::size_t NUMBER_DIGITS = 20;
+constexpr std::string_view MESSAGE_SUFFIX = ".msg";
 
 bool is_owner_token(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
@@ -24,15 +24,15 @@ bool is_owner_token(std::string_view text) {
 std::string message_name(std::uint64_t number) {
   char text[32];
   std::snprintf(text, sizeof text, "%020llu", static_cast<unsigned long long>(number));
-  return text + std::string(kSuffix);
+  return text + std::string(MESSAGE_SUFFIX);
 }
 
 std::optional<std::uint64_t> message_number(std::string_view name) {
-  if (name.size() != kNumberDigits + kSuffix.size() || !name.ends_with(kSuffix)) {
+  if (name.size() != NUMBER_DIGITS + MESSAGE_SUFFIX.size() || !name.ends_with(MESSAGE_SUFFIX)) {
     return std::nullopt;
   }
   std::uint64_t number = 0;
-  const char* end = name.data() + kNumberDigits;
+  const char* end = name.data() + NUMBER_DIGITS;
   const auto result = std::from_chars(name.data(), end, number);
   if (result.ec != std::errc{} || result.ptr != end) return std::nullopt;
   return number;

@@ -1,3 +1,4 @@
+// File names of committed and claimed messages, which carry the arrival number and the owner.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// A perch's record (info.json): who holds the perch, since when, in which session.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,8 @@ struct PerchRecord {
   bool is_worker() const { return state == "working"; }
 };
 
-inline constexpr std::string_view kWorkerState = "working";
-inline constexpr std::string_view kListenerState = "listener";
+inline constexpr std::string_view WORKER_STATE = "working";
+inline constexpr std::string_view LISTENER_STATE = "listener";
 
 // The record as a one-line JSON object with its members in a fixed order and no final newline.
 std::string record_to_json(const PerchRecord& record);

@@ -1,15 +1,15 @@
 #include "resolve.h"
 
-#include "text.h"
+#include "quoting.h"
 
 namespace corvel {
 
 SelfResolution resolve_self(const Store& store, const EnvLookup& env,
                             const std::optional<Identity>& explicit_id) {
   if (explicit_id) return {explicit_id, {}};
-  const auto session = env(kSessionVariable);
+  const auto session = env(SESSION_VARIABLE);
   if (!session || session->empty()) {
-    return {std::nullopt, std::string(kSessionVariable) + " is not set"};
+    return {std::nullopt, std::string(SESSION_VARIABLE) + " is not set"};
   }
   std::vector<Identity> matches;
   for (const auto& id : store.ready_perches()) {
@@ -28,7 +28,7 @@ SelfResolution resolve_self(const Store& store, const EnvLookup& env,
 std::string resolution_error(const SelfResolution& resolution, std::string_view example) {
   return "Could not determine your perch: " + resolution.problem +
          ".\nName your perch explicitly, as in: " + std::string(example) + "\nor set " +
-         std::string(kSessionVariable) +
+         std::string(SESSION_VARIABLE) +
          " to the session id recorded in your perch (see: corvel list).";
 }
 

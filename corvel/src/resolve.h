@@ -1,3 +1,4 @@
+// Finding the caller's own perch: the identity given, or the one its session set up.
 #pragma once
 
 #include <optional>
@@ -10,7 +11,7 @@
 namespace corvel {
 
 // Name of the variable that ties a caller to its perch through the host session.
-inline constexpr std::string_view kSessionVariable = "CORVEL_SESSION_ID";
+inline constexpr std::string_view SESSION_VARIABLE = "CORVEL_SESSION_ID";
 
 // The outcome of looking for the caller's own perch.
 struct SelfResolution {

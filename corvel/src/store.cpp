@@ -10,7 +10,7 @@
 namespace corvel {
 namespace {
 
-constexpr std::size_t kRecordLimit = 64 * 1024;
+constexpr std::size_t RECORD_LIMIT = 64 * 1024;
 
 }  // namespace
 
@@ -50,15 +50,15 @@ std::vector<Identity> Store::ready_perches() const {
 }
 
 std::optional<PerchRecord> Store::read_record(const Identity& id) const {
-  const auto text = read_file(perch(id).info, kRecordLimit);
+  const auto text = read_file(perch(id).info, RECORD_LIMIT);
   if (!text) return std::nullopt;
   return record_from_json(*text);
 }
 
-std::optional<platform::LockedFile> Store::lock(const PerchPaths& perch) const {
+std::optional<LockedFile> Store::lock(const PerchPaths& perch) const {
   if (!has_directory(perch.dir)) return std::nullopt;
   try {
-    return platform::LockedFile::acquire(perch.lock);
+    return LockedFile::acquire(perch.lock);
   } catch (const std::system_error&) {
     if (!has_directory(perch.dir)) return std::nullopt;  // removed while we were opening it
     throw;

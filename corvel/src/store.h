@@ -1,3 +1,4 @@
+// The data directory as a store of perches: their paths, setup, records and stop.
 #pragma once
 
 #include <filesystem>
@@ -49,7 +50,7 @@ class Store {
 
   // Holds the perch's lock while changes are made; nothing when the perch directory does not
   // exist (the directory is never created just to lock it).
-  std::optional<platform::LockedFile> lock(const PerchPaths& perch) const;
+  std::optional<LockedFile> lock(const PerchPaths& perch) const;
 
   // Sets the perch up, or refreshes it: directories, then the record, then the ready marker,
   // so that a perch is never seen as ready before it is complete.

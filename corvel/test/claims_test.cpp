@@ -56,7 +56,7 @@ TEST_F(ClaimsTest, AMessageIsClaimedOnlyOnceAndReleasedInItsPlace) {
 // The owner of a claim decides, not a process number that the system may have given to another
 // process since.
 TEST_F(ClaimsTest, OnlyClaimsOfEndedOwnersReturn) {
-  const std::string own_pid = std::to_string(platform::current_pid());
+  const std::string own_pid = std::to_string(current_pid());
   struct Case {
     const char* what;
     std::string owner;
@@ -173,7 +173,7 @@ TEST_F(ClaimsTest, LatestFromPrefersWaitingMessagesOverHandedOutOnes) {
 
 TEST_F(ClaimsTest, FilesLeftByEndedWritersAndPollsAreRemoved) {
   const std::string dead = std::to_string(testing::ended_process_id());
-  const std::string alive = std::to_string(platform::current_pid());
+  const std::string alive = std::to_string(current_pid());
   const fs::path leftovers[] = {
       perch.inbox / (".tmp-" + dead + "-0-1"),
       perch.dir / (".tmp-" + dead + "-3-9"),

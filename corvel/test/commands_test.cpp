@@ -51,30 +51,32 @@ Case make(std::string name, std::vector<Perch> perches, std::vector<std::string>
               status,          std::move(required), std::move(forbidden), std::move(session)};
 }
 
-const std::string kResolve = "Could not determine your perch";
-const std::vector<std::string> kNone = {};
+const std::string RESOLVE_FAILURE = "Could not determine your perch";
+const std::vector<std::string> NO_TOKENS = {};
 
 std::vector<Case> cases() {
   return {
       // The caller's own perch cannot be found.
       make("deliver_without_from", {{"targetid", ""}}, {"deliver", "targetid"}, "test message\n", 1,
-           {kResolve, "corvel send"}),
-      make("reply_without_my_id", {}, {"reply", "sometarget"}, "reply body\n", 1, {kResolve}),
-      make("send_without_from", {}, {"send", "sometarget"}, "send body\n", 1, {kResolve}),
-      make("reboot_without_id", {}, {"reboot"}, std::nullopt, 1, {kResolve}),
+           {RESOLVE_FAILURE, "corvel send"}),
+      make("reply_without_my_id", {}, {"reply", "sometarget"}, "reply body\n", 1,
+           {RESOLVE_FAILURE}),
+      make("send_without_from", {}, {"send", "sometarget"}, "send body\n", 1, {RESOLVE_FAILURE}),
+      make("reboot_without_id", {}, {"reboot"}, std::nullopt, 1, {RESOLVE_FAILURE}),
       make("psyche_download_without_id", {}, {"live", "psyche-download"}, std::nullopt, 1,
-           {kResolve}),
-      make("signoff_true_without_id", {}, {"live", "signoff", "true"}, std::nullopt, 1, {kResolve}),
+           {RESOLVE_FAILURE}),
+      make("signoff_true_without_id", {}, {"live", "signoff", "true"}, std::nullopt, 1,
+           {RESOLVE_FAILURE}),
       make("commune_names_a_missing_perch", {}, {"live", "commune", "hello"}, "world", 1,
            {"NO_PERCH:hello"}),
       make("commune_with_explicit_id", {{"communer", ""}}, {"live", "commune", "communer"},
            "my commune message", 0, {"COMMUNED:0"}),
       make("session_without_perch", {{"a", "other"}}, {"send", "a"}, "x", 1,
-           {kResolve, "no perch belongs to session 'mine'"}, {"Usage:"}, "mine"),
+           {RESOLVE_FAILURE, "no perch belongs to session 'mine'"}, {"Usage:"}, "mine"),
       make("session_with_two_perches", {{"a", "mine"}, {"b", "mine"}}, {"send", "a"}, "x", 1,
-           {kResolve, "several perches", "a, b"}, {"Usage:"}, "mine"),
+           {RESOLVE_FAILURE, "several perches", "a, b"}, {"Usage:"}, "mine"),
       make("workers_are_never_resolved", {{"w", "mine", "working"}}, {"reboot"}, std::nullopt, 1,
-           {kResolve}, {"Usage:"}, "mine"),
+           {RESOLVE_FAILURE}, {"Usage:"}, "mine"),
       make("session_resolves_the_listener", {{"a", "mine"}, {"a-w1", "mine", "working"}, {"t", ""}},
            {"send", "t"}, "x", 0, {"SENT:t"}, {"Usage:"}, "mine"),
       // Requests that cannot be carried out.
@@ -89,8 +91,8 @@ std::vector<Case> cases() {
       make("list_empty", {}, {"list"}, std::nullopt, 0, {"No corvels."}),
       make("stop_unknown", {}, {"stop", "nosuchid"}, std::nullopt, 0, {"STOPPED:nosuchid"}),
       make("stop_all", {}, {"stop", "--all"}, std::nullopt, 0, {"STOPPED:all"}),
-      make("session_resume_empty", {}, {"session-resume"}, std::nullopt, 0, kNone),
-      make("cleanup_session_empty", {}, {"cleanup-session"}, std::nullopt, 0, kNone),
+      make("session_resume_empty", {}, {"session-resume"}, std::nullopt, 0, NO_TOKENS),
+      make("cleanup_session_empty", {}, {"cleanup-session"}, std::nullopt, 0, NO_TOKENS),
       make("setup", {}, {"setup", "testid"}, std::nullopt, 0, {"READY:testid"}),
       // Bad input.
       make("empty_message", {{"t", ""}}, {"send", "t", "me"}, "", 2, {"the message is empty"}),
@@ -127,7 +129,7 @@ std::vector<Case> usage_cases() {
   };
   std::vector<Case> result;
   for (const auto& args : lines) {
-    result.push_back(make("usage", {}, args, std::nullopt, 2, {"Usage: corvel"}, kNone));
+    result.push_back(make("usage", {}, args, std::nullopt, 2, {"Usage: corvel"}, NO_TOKENS));
   }
   return result;
 }

@@ -33,11 +33,11 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSenders = 6;
-constexpr int kPolls = 3;
-constexpr auto kGuard = std::chrono::seconds(120);  // against hanging, never a speed check
-const std::string kPerch = "bird";
-const std::string kMarker = "__REPLY_TO__:";
+constexpr int SENDERS = 6;
+constexpr int POLLS = 3;
+constexpr auto GUARD_TIMEOUT = std::chrono::seconds(120);  // against hanging, never a speed check
+const std::string PERCH = "bird";
+const std::string REPLY_MARKER = "__REPLY_TO__:";
 
 struct Settings {
   int cycles = 300;
@@ -85,10 +85,11 @@ bool parse_output(const std::string& out, std::vector<MessageKey>& messages) {
     const std::size_t line_end = out.find('\n', pos);
     const std::size_t body_end =
         line_end == std::string::npos ? line_end : out.find('\n', line_end + 1);
-    if (body_end == std::string::npos || out.compare(pos, kMarker.size(), kMarker) != 0) {
+    if (body_end == std::string::npos || out.compare(pos, REPLY_MARKER.size(), REPLY_MARKER) != 0) {
       return false;
     }
-    const std::string from = out.substr(pos + kMarker.size(), line_end - pos - kMarker.size());
+    const std::string from =
+        out.substr(pos + REPLY_MARKER.size(), line_end - pos - REPLY_MARKER.size());
     const std::string body = out.substr(line_end + 1, body_end - line_end - 1);
     int sender = -1;
     int number = -1;
@@ -122,7 +123,7 @@ class CrashLoop {
 
   Settings settings_;
   base::TempDir home_;
-  fs::path perch_dir_ = home_.path() / ".kry" / "corvelery" / kPerch;
+  fs::path perch_dir_ = home_.path() / ".kry" / "corvelery" / PERCH;
   Clock::duration send_time_{};
   std::atomic<int> cycles_done_{0};
   std::atomic<bool> stopping_{false};
@@ -160,10 +161,11 @@ std::optional<int> CrashLoop::run_to_end(const std::vector<std::string>& args,
 }
 
 Clock::duration CrashLoop::measure_send_time() {
-  constexpr int kSamples = 5;
+  constexpr int SAMPLES = 5;
   const auto begin = Clock::now();
-  for (int i = 0; i < kSamples; ++i) run_to_end({"send", kPerch, "warmup"}, "warmup\n", kGuard);
-  return (Clock::now() - begin) / kSamples;
+  for (int i = 0; i < SAMPLES; ++i)
+    run_to_end({"send", PERCH, "warmup"}, "warmup\n", GUARD_TIMEOUT);
+  return (Clock::now() - begin) / SAMPLES;
 }
 
 // Sends the sender's numbered messages one after the other; a third of them are killed at a
@@ -175,10 +177,10 @@ void CrashLoop::sender_loop(int sender, unsigned seed) {
   for (int number = 0; !stopping_; ++number) {
     const bool kill = random() % 3 == 0;
     const auto limit = kill ? Clock::duration(std::chrono::microseconds(kill_at(random)))
-                            : Clock::duration(kGuard);
+                            : Clock::duration(GUARD_TIMEOUT);
     const std::string from = "s" + std::to_string(sender);
     const auto code =
-        run_to_end({"send", kPerch, from}, from + "-" + std::to_string(number) + "\n", limit);
+        run_to_end({"send", PERCH, from}, from + "-" + std::to_string(number) + "\n", limit);
     const std::lock_guard lock(mutex_);
     if (code == 0) {
       committed_.insert({sender, number});
@@ -211,17 +213,17 @@ void CrashLoop::poll_loop(unsigned seed) {
 }
 
 PollRun CrashLoop::run_poll(Clock::duration lifetime, bool until_drained) {
-  subprocess::Child child = start({"poll", kPerch});
+  subprocess::Child child = start({"poll", PERCH});
   child.take_stdin().close();
   Drain out(child.take_stdout());
   Drain err(child.take_stderr());
   PollRun run;
   if (until_drained) {
-    const auto deadline = Clock::now() + kGuard;
+    const auto deadline = Clock::now() + GUARD_TIMEOUT;
     while (!drained() && Clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    run_to_end({"stop", kPerch}, "", kGuard);
-    const auto waited = child.wait_until(Clock::now() + kGuard);
+    run_to_end({"stop", PERCH}, "", GUARD_TIMEOUT);
+    const auto waited = child.wait_until(Clock::now() + GUARD_TIMEOUT);
     const auto* status = std::get_if<std::optional<subprocess::ExitStatus>>(&waited);
     run.killed = status == nullptr || !status->has_value();
     if (run.killed) std::cerr << "crash loop: the last poll did not end when its perch stopped\n";
@@ -308,24 +310,23 @@ bool CrashLoop::check_leftovers() const {
 
 int CrashLoop::run() {
   std::cout << "crash loop: seed " << settings_.seed << ", " << settings_.cycles << " cycles, "
-            << kSenders << " senders, " << kPolls << " polls" << std::endl;
-  if (run_to_end({"setup", kPerch}, "", kGuard) != 0) {
+            << SENDERS << " senders, " << POLLS << " polls" << std::endl;
+  if (run_to_end({"setup", PERCH}, "", GUARD_TIMEOUT) != 0) {
     std::cerr << "crash loop: cannot set the perch up\n";
     return 1;
   }
   send_time_ = measure_send_time();
   run_poll(std::chrono::seconds(0), true);  // hands the warm-up messages out, then stops
-  run_to_end({"setup", kPerch}, "", kGuard);
+  run_to_end({"setup", PERCH}, "", GUARD_TIMEOUT);
   std::mt19937 seeds(settings_.seed);
   std::vector<std::thread> threads;
-  for (int p = 0; p < kPolls; ++p) threads.emplace_back(&CrashLoop::poll_loop, this, seeds());
+  for (int p = 0; p < POLLS; ++p) threads.emplace_back(&CrashLoop::poll_loop, this, seeds());
   std::vector<std::thread> senders;
-  for (int s = 0; s < kSenders; ++s)
-    senders.emplace_back(&CrashLoop::sender_loop, this, s, seeds());
+  for (int s = 0; s < SENDERS; ++s) senders.emplace_back(&CrashLoop::sender_loop, this, s, seeds());
   for (auto& thread : threads) thread.join();
   stopping_ = true;
   for (auto& thread : senders) thread.join();
-  run_to_end({"setup", kPerch}, "", kGuard);
+  run_to_end({"setup", PERCH}, "", GUARD_TIMEOUT);
   runs_.push_back(run_poll(std::chrono::seconds(0), true));
   const bool ok = check() && check_leftovers();
   std::cout << "crash loop: " << (ok ? "passed" : "FAILED") << "\n";

@@ -76,7 +76,7 @@ TEST_F(FlowsTest, SetupRecordsTheCallerAndItsSession) {
   run({"setup", "bird-w1", "--worker"});
   EXPECT_EQ(record("bird").session_id, "s-42");
   EXPECT_EQ(record("bird").state, "listener");
-  EXPECT_EQ(record("bird").pid, platform::parent_pid());
+  EXPECT_EQ(record("bird").pid, parent_pid());
   EXPECT_EQ(record("bird-w1").state, "working");
   // Resolution through the session picks the listener, never the worker.
   run({"send", "bird-w1"}, "task\n");
@@ -112,7 +112,7 @@ TEST_F(FlowsTest, SessionResumeOffersListenersOfTheSessionOnly) {
 TEST_F(FlowsTest, CleanupStopsTheSessionsAbandonedPerchesAndKeepsTheirMessages) {
   const auto dead = testing::ended_process_id();
   write_record("gone", {"gone", dead, "listen", "", "s", "listener"});
-  write_record("alive", {"alive", platform::current_pid(), "listen", "", "s", "listener"});
+  write_record("alive", {"alive", current_pid(), "listen", "", "s", "listener"});
   write_record("other", {"other", dead, "listen", "", "t", "listener"});
   run({"send", "gone", "x"}, "unread\n");
   const auto cleanup = run({"cleanup-session"}, R"({"session_id":"s"})");

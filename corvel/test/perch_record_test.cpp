@@ -5,7 +5,7 @@
 namespace corvel {
 namespace {
 
-constexpr const char* kNormal =
+constexpr const char* NORMAL_RECORD_JSON =
     R"({"corvel_id":"testbird","pid":999999,"mode":"listen","started":"2026-01-01T00:00:00Z",)"
     R"("session_id":"test-session","state":"listener"})";
 
@@ -15,11 +15,11 @@ TEST(PerchRecordTest, WritesTheOneLineFormatWithMembersInOrder) {
   record.pid = 999999;
   record.started = "2026-01-01T00:00:00Z";
   record.session_id = "test-session";
-  EXPECT_EQ(record_to_json(record), kNormal);
+  EXPECT_EQ(record_to_json(record), NORMAL_RECORD_JSON);
 }
 
 TEST(PerchRecordTest, ReadsTheOneLineFormat) {
-  const auto record = record_from_json(kNormal);
+  const auto record = record_from_json(NORMAL_RECORD_JSON);
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->corvel_id, "testbird");
   EXPECT_EQ(record->pid, 999999);

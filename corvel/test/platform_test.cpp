@@ -27,8 +27,8 @@ class PlatformTest : public ::testing::Test {
   PlatformTest() { fs::create_directories(dir); }
 
   void write(const fs::path& path, const std::string& bytes) {
-    const auto temp = platform::create_unique_file(dir, ".w-", bytes);
-    ASSERT_TRUE(platform::rename_replace(temp, path));
+    const auto temp = create_unique_file(dir, ".w-", bytes);
+    ASSERT_TRUE(rename_replace(temp, path));
   }
 
   std::optional<std::string> content(const fs::path& path) { return read_file(path, 1 << 20); }
@@ -55,8 +55,7 @@ TEST_F(PlatformTest, RenamesReplaceOnlyWhenAskedTo) {
     fs::remove(to);
     write(from, "new");
     if (c.target_exists) write(to, "old");
-    const bool moved =
-        c.replace ? platform::rename_replace(from, to) : platform::rename_no_replace(from, to);
+    const bool moved = c.replace ? rename_replace(from, to) : rename_no_replace(from, to);
     EXPECT_EQ(moved, c.moved);
     EXPECT_EQ(content(to), c.moved ? "new" : "old");
     EXPECT_EQ(fs::exists(from), !c.moved);
@@ -77,7 +76,7 @@ TEST_F(PlatformTest, ReplacingWaitsForAReaderThatHoldsTheTargetForAMoment) {
   bool moved = false;
   std::string failure;
   try {
-    moved = platform::rename_replace(dir / "from", target);
+    moved = rename_replace(dir / "from", target);
   } catch (const std::system_error& error) {
     failure = error.what();
   }
@@ -88,14 +87,14 @@ TEST_F(PlatformTest, ReplacingWaitsForAReaderThatHoldsTheTargetForAMoment) {
 }
 
 TEST_F(PlatformTest, ReplacingAFileThatIsGoneReportsIt) {
-  EXPECT_FALSE(platform::rename_replace(dir / "missing", dir / "to"));
+  EXPECT_FALSE(rename_replace(dir / "missing", dir / "to"));
   EXPECT_FALSE(fs::exists(dir / "to"));
 }
 
 TEST_F(PlatformTest, TemporaryFilesAreNewAndHoldTheExactBytes) {
   const std::string bytes = "a\r\nb\0c\x1a"s;
-  const auto first = platform::create_unique_file(dir, ".tmp-", bytes);
-  const auto second = platform::create_unique_file(dir, ".tmp-", bytes);
+  const auto first = create_unique_file(dir, ".tmp-", bytes);
+  const auto second = create_unique_file(dir, ".tmp-", bytes);
   EXPECT_NE(first, second);
   for (const auto& path : {first, second}) {
     EXPECT_EQ(path.parent_path(), dir);
@@ -105,7 +104,7 @@ TEST_F(PlatformTest, TemporaryFilesAreNewAndHoldTheExactBytes) {
 }
 
 TEST_F(PlatformTest, TheLockFileHoldsExactlyWhatWasLastWritten) {
-  const auto lock = platform::LockedFile::acquire(dir / "seq");
+  const auto lock = LockedFile::acquire(dir / "seq");
   EXPECT_EQ(lock.read_all(), "");
   lock.replace_all("12345");
   EXPECT_EQ(lock.read_all(), "12345");
@@ -114,12 +113,11 @@ TEST_F(PlatformTest, TheLockFileHoldsExactlyWhatWasLastWritten) {
 }
 
 TEST(ProcessTest, OnlyRunningProcessesCountAsAlive) {
-  EXPECT_TRUE(platform::process_alive(platform::current_pid()));
-  EXPECT_NE(platform::parent_pid(), platform::current_pid());
-  EXPECT_FALSE(platform::process_alive(testing::ended_process_id()));
-  for (const platform::Pid impossible :
-       {platform::Pid{0}, platform::Pid{-1}, platform::Pid{1} << 40}) {
-    EXPECT_FALSE(platform::process_alive(impossible)) << impossible;
+  EXPECT_TRUE(process_alive(current_pid()));
+  EXPECT_NE(parent_pid(), current_pid());
+  EXPECT_FALSE(process_alive(testing::ended_process_id()));
+  for (const Pid impossible : {Pid{0}, Pid{-1}, Pid{1} << 40}) {
+    EXPECT_FALSE(process_alive(impossible)) << impossible;
   }
 }
 

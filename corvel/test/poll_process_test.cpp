@@ -19,7 +19,7 @@ using testing::BackgroundCorvel;
 using testing::run_corvel;
 
 // Generous bounds against hanging; the tests never judge speed.
-constexpr auto kGuard = 60s;
+constexpr auto GUARD_TIMEOUT = 60s;
 
 // Messages that a poll is handing out right now (claimed/ also holds the polls' owner files).
 std::size_t claims_in(const fs::path& perch) {
@@ -49,7 +49,7 @@ class PollProcessTest : public ::testing::Test {
     args.insert(args.end(), flags.begin(), flags.end());
     const auto before = listener_count(id);
     auto poll = std::make_unique<BackgroundCorvel>(args, env);
-    const auto deadline = std::chrono::steady_clock::now() + kGuard;
+    const auto deadline = std::chrono::steady_clock::now() + GUARD_TIMEOUT;
     while (listener_count(id) == before && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(10ms);
     }
@@ -76,7 +76,7 @@ TEST_F(PollProcessTest, ASendWakesAWaitingPoll) {
   const auto sent = corvel({"deliver", "p2ptest", "sender"}, "hello via tcp\n");
   EXPECT_EQ(sent.exit_code, 0);
   EXPECT_TRUE(contains(sent.err, "SENT:p2ptest"));
-  const auto result = poll->finish(kGuard);
+  const auto result = poll->finish(GUARD_TIMEOUT);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out, "__REPLY_TO__:sender\nhello via tcp\n");
 }
@@ -84,10 +84,10 @@ TEST_F(PollProcessTest, ASendWakesAWaitingPoll) {
 TEST_F(PollProcessTest, DeferredMessagesWaitForTheNextOrdinaryOne) {
   auto poll = std::make_unique<BackgroundCorvel>(
       std::vector<std::string>{"poll", "parent", "--setup", "--once"}, env);
-  ASSERT_TRUE(poll->wait_for_stderr("READY:parent", kGuard));
+  ASSERT_TRUE(poll->wait_for_stderr("READY:parent", GUARD_TIMEOUT));
   EXPECT_EQ(corvel({"send", "parent", "notifier", "--deferred"}, "DEFERRED_NOTICE\n").exit_code, 0);
   EXPECT_EQ(corvel({"send", "parent", "notifier"}, "REAL_MESSAGE\n").exit_code, 0);
-  const auto result = poll->finish(kGuard);
+  const auto result = poll->finish(GUARD_TIMEOUT);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out,
             "__REPLY_TO__:notifier\nDEFERRED_NOTICE\n__REPLY_TO__:notifier\nREAL_MESSAGE\n");
@@ -99,7 +99,7 @@ TEST_F(PollProcessTest, StoppingThePerchEndsItsPollAndKeepsMessages) {
   corvel({"send", "bird", "x", "--deferred"}, "unread\n");
   const auto stop = corvel({"stop", "bird"});
   EXPECT_TRUE(contains(stop.err, "STOPPED:bird"));
-  const auto result = poll->finish(kGuard);
+  const auto result = poll->finish(GUARD_TIMEOUT);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_TRUE(contains(result.err, "STOPPED:bird"));
@@ -116,7 +116,7 @@ TEST_F(PollProcessTest, APollWhoseHomeDisappearsEndsByItself) {
   // poll's owner file): what can go goes, the poll notices and ends, and then the rest goes.
   std::error_code error;
   fs::remove_all(home.path() / ".kry", error);
-  const auto result = poll->finish(kGuard);
+  const auto result = poll->finish(GUARD_TIMEOUT);
   fs::remove_all(home.path() / ".kry", error);
   EXPECT_FALSE(error) << error.message();
   EXPECT_NE(result.exit_code, -1) << "the poll had to be killed";
@@ -129,7 +129,7 @@ TEST_F(PollProcessTest, ATerminationRequestEndsThePollCleanly) {
     GTEST_SKIP() << "this platform cannot ask a process without a console to end (Windows has "
                     "console control events only, and Wine delivers none to a piped child)";
   }
-  const auto result = poll->finish(kGuard);
+  const auto result = poll->finish(GUARD_TIMEOUT);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(listener_count("bird"), 0u);
 }
@@ -207,35 +207,36 @@ void expect_each_once_in_order(const std::vector<std::string>& outputs, int send
 }
 
 TEST_F(PollProcessTest, ConcurrentSendersReachOnePollExactlyOnceInOrder) {
-  constexpr int kSenders = 4;
-  constexpr int kMessages = 15;
+  constexpr int SENDERS = 4;
+  constexpr int MESSAGES_PER_SENDER = 15;
   corvel({"setup", "bird"});
   auto poll = waiting_poll("bird");
-  run_senders(env, kSenders, kMessages);
-  poll->read_until([](const std::string& out) { return count_lines(out) >= 2 * 60; }, kGuard);
+  run_senders(env, SENDERS, MESSAGES_PER_SENDER);
+  poll->read_until([](const std::string& out) { return count_lines(out) >= 2 * 60; },
+                   GUARD_TIMEOUT);
   corvel({"stop", "bird"});
-  const auto result = poll->finish(kGuard);
-  expect_each_once_in_order({result.out}, kSenders, kMessages);
+  const auto result = poll->finish(GUARD_TIMEOUT);
+  expect_each_once_in_order({result.out}, SENDERS, MESSAGES_PER_SENDER);
 }
 
 TEST_F(PollProcessTest, TwoPollsNeverHandOutTheSameMessage) {
-  constexpr int kSenders = 3;
-  constexpr int kMessages = 15;
+  constexpr int SENDERS = 3;
+  constexpr int MESSAGES_PER_SENDER = 15;
   corvel({"setup", "bird"});
   auto first = waiting_poll("bird");
   auto second = waiting_poll("bird");
-  run_senders(env, kSenders, kMessages);
+  run_senders(env, SENDERS, MESSAGES_PER_SENDER);
   // Every message has been handed out once the inbox is empty and nothing is claimed.
   const fs::path perch = home.path() / ".kry/corvelery/bird";
-  const auto deadline = std::chrono::steady_clock::now() + kGuard;
+  const auto deadline = std::chrono::steady_clock::now() + GUARD_TIMEOUT;
   while ((!fs::is_empty(perch / "inbox") || claims_in(perch) > 0) &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(20ms);
   }
   corvel({"stop", "bird"});
-  const auto one = first->finish(kGuard);
-  const auto two = second->finish(kGuard);
-  expect_each_once_in_order({one.out, two.out}, kSenders, kMessages);
+  const auto one = first->finish(GUARD_TIMEOUT);
+  const auto two = second->finish(GUARD_TIMEOUT);
+  expect_each_once_in_order({one.out, two.out}, SENDERS, MESSAGES_PER_SENDER);
 }
 
 }  // namespace

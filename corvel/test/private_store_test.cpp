@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto kOthers = fs::perms::group_all | fs::perms::others_all;
+constexpr auto GROUP_AND_OTHERS = fs::perms::group_all | fs::perms::others_all;
 
 class PrivateStoreTest : public ::testing::Test {
  protected:
@@ -39,10 +39,10 @@ TEST_F(PrivateStoreTest, EverythingCreatedIsPrivateWhateverTheUmask) {
   int checked = 0;
   for (const auto& entry : fs::recursive_directory_iterator(data)) {
     const auto perms = entry.symlink_status().permissions();
-    EXPECT_EQ(perms & kOthers, fs::perms::none) << entry.path();
+    EXPECT_EQ(perms & GROUP_AND_OTHERS, fs::perms::none) << entry.path();
     ++checked;
   }
-  EXPECT_EQ(fs::status(data).permissions() & kOthers, fs::perms::none);
+  EXPECT_EQ(fs::status(data).permissions() & GROUP_AND_OTHERS, fs::perms::none);
   EXPECT_GT(checked, 5);  // records, markers, messages, the received copy
 }
 

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 using testing::BackgroundCorvel;
 
 // A bound against hanging; the tests never judge speed.
-constexpr auto kGuard = 60s;
+constexpr auto GUARD_TIMEOUT = 60s;
 
 std::string numbered(int number, const char* suffix) {
   char name[64];
@@ -72,7 +72,7 @@ class RecoveryProcessTest : public ::testing::Test {
   }
 
   void wait_until_all_handed_out() const {
-    const auto deadline = std::chrono::steady_clock::now() + kGuard;
+    const auto deadline = std::chrono::steady_clock::now() + GUARD_TIMEOUT;
     while (!all_handed_out() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(20ms);
     }
@@ -86,8 +86,8 @@ class RecoveryProcessTest : public ::testing::Test {
 };
 
 TEST_F(RecoveryProcessTest, PollsRecoveringTheSameClaimsTogetherHandEachOutOnce) {
-  constexpr int kClaims = 200;
-  leave_abandoned_claims(kClaims);
+  constexpr int ABANDONED_CLAIMS = 200;
+  leave_abandoned_claims(ABANDONED_CLAIMS);
   std::vector<std::unique_ptr<BackgroundCorvel>> polls;
   for (int i = 0; i < 3; ++i) {
     polls.push_back(
@@ -97,12 +97,12 @@ TEST_F(RecoveryProcessTest, PollsRecoveringTheSameClaimsTogetherHandEachOutOnce)
   corvel({"stop", "bird"});
   std::string all;
   for (auto& poll : polls) {
-    const auto result = poll->finish(kGuard);
+    const auto result = poll->finish(GUARD_TIMEOUT);
     EXPECT_EQ(result.exit_code, 0) << result.err;
     all += result.out;
   }
-  EXPECT_EQ(count_of(all, "__REPLY_TO__:sender\n"), static_cast<std::size_t>(kClaims));
-  for (int n = 1; n <= kClaims; ++n) {
+  EXPECT_EQ(count_of(all, "__REPLY_TO__:sender\n"), static_cast<std::size_t>(ABANDONED_CLAIMS));
+  for (int n = 1; n <= ABANDONED_CLAIMS; ++n) {
     EXPECT_EQ(count_of(all, "body " + std::to_string(n) + "\n"), 1u) << "message " << n;
   }
 }
@@ -135,7 +135,7 @@ void RecoveryProcessTest::expect_blocked_poll_ends(
   if (!ask_to_end(poll)) {
     GTEST_SKIP() << "this platform cannot ask a process without a console to end";
   }
-  const auto result = poll.finish(kGuard);
+  const auto result = poll.finish(GUARD_TIMEOUT);
   EXPECT_EQ(result.exit_code, 0) << result.err;
   corvel({"setup", "bird"});
   const auto next = corvel({"poll", "bird", "--once"});

@@ -83,7 +83,7 @@ TEST_F(TextBoundaryTest, SetupRecordsTheCallingProcess) {
   ASSERT_EQ(corvel({"setup", "bird"}).exit_code, 0);
   const auto record = record_from_json(read_file(perch_dir("bird") / "info.json", 4096).value());
   ASSERT_TRUE(record.has_value());
-  EXPECT_EQ(record->pid, platform::current_pid());
+  EXPECT_EQ(record->pid, current_pid());
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/pty_pipe_name.h"
-#include "report/report_output.h"
 #include <base/files.h>
 #include <base/temp_dir.h>
 #include <base/utf8_path.h>
+#include "platform/pty_pipe_name.h"
+#include "report/report_output.h"
 #include "support/compiled_terminfo.h"
 #include "support/run_program.h"
 #include "term/console_terminal.h"
@@ -131,9 +131,8 @@ TEST(TerminfoConventions, WindowsHasNoSystemDatabase) {
   TerminalEnvironment env;
   env.conventions = windows_terminfo_conventions();
   env.home = "C:\\Users\\u";
-  EXPECT_EQ(terminfo_search_dirs(env),
-            std::vector<std::string>{base::utf8_from_path(
-                base::path_from_utf8("C:\\Users\\u") / ".terminfo")});
+  EXPECT_EQ(terminfo_search_dirs(env), std::vector<std::string>{base::utf8_from_path(
+                                           base::path_from_utf8("C:\\Users\\u") / ".terminfo")});
 }
 
 // A child's terminal lookup in a scratch directory, removed at the end of the test.

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/os_error.h"
 #include "runner/report.h"
 #include "support/run_program.h"
-#include "base/os_error.h"
 
 namespace runner {
 namespace {

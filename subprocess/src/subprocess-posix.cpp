@@ -244,7 +244,7 @@ std::variant<std::size_t, OsError> Pipe::read_some(char* buffer, std::size_t siz
 }
 
 Child::~Child() {
-  if (process_ != Pipe::kClosed) close_fd(fd_of(process_));
+  if (process_ != Pipe::CLOSED) close_fd(fd_of(process_));
   if (pid_ <= 0 || status_) return;
   if (std::holds_alternative<StillRunning>(try_wait())) {
     // Still running: it is left alone, and reaped once it ends so that no zombie remains.
@@ -286,7 +286,7 @@ std::variant<Child, OsError> Child::spawn(const SpawnSpec& spec) {
   }
   // Without a process descriptor, waits fall back to checking at short intervals.
   long pidfd = syscall(SYS_pidfd_open, pid, 0);
-  return Child(pid, pidfd >= 0 ? pidfd : Pipe::kClosed, spec.own_group ? pid : Pipe::kClosed,
+  return Child(pid, pidfd >= 0 ? pidfd : Pipe::CLOSED, spec.own_group ? pid : Pipe::CLOSED,
                Pipe(ends[0].parent), Pipe(ends[1].parent), Pipe(ends[2].parent));
 }
 
@@ -310,7 +310,7 @@ std::variant<std::optional<ExitStatus>, OsError> Child::wait_until(Clock::time_p
     if (auto* error = std::get_if<OsError>(&now)) return *error;
     int timeout = millis_until(deadline);
     if (timeout == 0) return std::optional<ExitStatus>();
-    if (process_ != Pipe::kClosed) {
+    if (process_ != Pipe::CLOSED) {
       pollfd fd{fd_of(process_), POLLIN, 0};
       ::poll(&fd, 1, timeout);
     } else {
@@ -322,7 +322,7 @@ std::variant<std::optional<ExitStatus>, OsError> Child::wait_until(Clock::time_p
 void Child::kill_and_reap() {
   if (pid_ <= 0 || status_) return;
   // The whole process group, when the child leads one: its own children go with it.
-  if (group_ != Pipe::kClosed) ::kill(-static_cast<pid_t>(group_), SIGKILL);
+  if (group_ != Pipe::CLOSED) ::kill(-static_cast<pid_t>(group_), SIGKILL);
   ::kill(static_cast<pid_t>(pid_), SIGKILL);
   auto waited = blocking_wait(static_cast<pid_t>(pid_));
   if (auto* status = std::get_if<ExitStatus>(&waited)) status_ = *status;

@@ -304,9 +304,9 @@ std::variant<std::size_t, OsError> Pipe::read_some(char* buffer, std::size_t siz
 }
 
 Child::~Child() {
-  if (process_ == Pipe::kClosed) return;
+  if (process_ == Pipe::CLOSED) return;
   const bool running = std::holds_alternative<StillRunning>(try_wait());
-  if (group_ != Pipe::kClosed) {
+  if (group_ != Pipe::CLOSED) {
     // Closing the job would end the child: a released child that still runs keeps its job open.
     if (running) {
       keep_until_exit(handle_of(group_));
@@ -341,10 +341,10 @@ std::variant<Child, OsError> Child::spawn(const SpawnSpec& spec) {
   }
   ResumeThread(info.hThread);
   CloseHandle(info.hThread);
-  return Child(info.dwProcessId, native(info.hProcess), job ? native(job) : Pipe::kClosed,
-               Pipe(ends[0].parent ? native(ends[0].parent) : Pipe::kClosed),
-               Pipe(ends[1].parent ? native(ends[1].parent) : Pipe::kClosed),
-               Pipe(ends[2].parent ? native(ends[2].parent) : Pipe::kClosed));
+  return Child(info.dwProcessId, native(info.hProcess), job ? native(job) : Pipe::CLOSED,
+               Pipe(ends[0].parent ? native(ends[0].parent) : Pipe::CLOSED),
+               Pipe(ends[1].parent ? native(ends[1].parent) : Pipe::CLOSED),
+               Pipe(ends[2].parent ? native(ends[2].parent) : Pipe::CLOSED));
 }
 
 TryWaitResult Child::try_wait() {
@@ -372,9 +372,9 @@ std::variant<std::optional<ExitStatus>, OsError> Child::wait_until(Clock::time_p
 }
 
 void Child::kill_and_reap() {
-  if (process_ == Pipe::kClosed || status_) return;
+  if (process_ == Pipe::CLOSED || status_) return;
   // The whole job when the child has one: whatever it started goes with it.
-  if (group_ != Pipe::kClosed) TerminateJobObject(handle_of(group_), 1);
+  if (group_ != Pipe::CLOSED) TerminateJobObject(handle_of(group_), 1);
   TerminateProcess(handle_of(process_), 1);
   if (WaitForSingleObject(handle_of(process_), INFINITE) == WAIT_OBJECT_0) {
     status_ = status_of(handle_of(process_));

@@ -20,8 +20,8 @@ Child::Child(std::int64_t pid, NativeHandle process, NativeHandle group, Pipe in
 
 Child::Child(Child&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
-      process_(std::exchange(other.process_, Pipe::kClosed)),
-      group_(std::exchange(other.group_, Pipe::kClosed)),
+      process_(std::exchange(other.process_, Pipe::CLOSED)),
+      group_(std::exchange(other.group_, Pipe::CLOSED)),
       status_(other.status_),
       stdin_(std::move(other.stdin_)),
       stdout_(std::move(other.stdout_)),

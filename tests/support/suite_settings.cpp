@@ -8,8 +8,8 @@
 #include <system_error>
 #include <utility>
 
-#include <subprocess/subprocess.h>
 #include <base/utf8_path.h>
+#include <subprocess/subprocess.h>
 
 namespace native_corvel {
 namespace {

@@ -13,8 +13,8 @@
 #include <variant>
 #include <vector>
 
-#include <subprocess/subprocess.h>
 #include <base/utf8_path.h>
+#include <subprocess/subprocess.h>
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace corvel::platform {
+namespace corvel {
 
 std::vector<std::string> command_arguments(int argc, char** argv) {
   if (argc <= 0) return {};
@@ -15,4 +15,4 @@ std::optional<std::string> environment_variable(std::string_view name) {
   return std::string(value);
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

@@ -7,7 +7,7 @@
 
 #include "base/wide_text.h"
 
-namespace corvel::platform {
+namespace corvel {
 
 std::vector<std::string> command_arguments(int argc, char** argv) {
   int count = 0;
@@ -40,4 +40,4 @@ std::optional<std::string> environment_variable(std::string_view name) {
   }
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

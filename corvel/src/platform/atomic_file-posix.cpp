@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-namespace corvel::platform {
+namespace corvel {
 namespace {
 
 [[noreturn]] void throw_errno(int code, const std::string& what) {
@@ -83,4 +83,4 @@ bool rename_replace(const std::filesystem::path& from, const std::filesystem::pa
   throw_errno(errno, "cannot rename " + from.string() + " to " + to.string());
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

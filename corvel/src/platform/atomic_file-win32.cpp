@@ -11,13 +11,13 @@
 
 #include "base/utf8_path.h"
 
-namespace corvel::platform {
+namespace corvel {
 namespace {
 
 // Moving onto a file that another process has open fails with access denied (most of the time
 // under Wine, now and then on Windows) even though the reader shares deletion; readers hold files
 // only for a moment, so such a move is tried again for a bounded while.
-constexpr auto kRetryFor = std::chrono::seconds(5);
+constexpr auto RETRY_FOR = std::chrono::seconds(5);
 
 [[noreturn]] void throw_last_error(DWORD code, const std::string& what) {
   throw std::system_error(static_cast<int>(code), std::system_category(), what);
@@ -56,10 +56,10 @@ std::string rename_text(const std::filesystem::path& from, const std::filesystem
   return "cannot rename " + base::utf8_from_path(from) + " to " + base::utf8_from_path(to);
 }
 
-// Moves from to to; transient refusals are retried until kRetryFor has passed. Returns 0 or the
+// Moves from to to; transient refusals are retried until RETRY_FOR has passed. Returns 0 or the
 // error of the last attempt.
 DWORD move_file(const std::filesystem::path& from, const std::filesystem::path& to, DWORD flags) {
-  const auto deadline = std::chrono::steady_clock::now() + kRetryFor;
+  const auto deadline = std::chrono::steady_clock::now() + RETRY_FOR;
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
     if (::MoveFileExW(from.c_str(), to.c_str(), flags)) return ERROR_SUCCESS;
@@ -114,4 +114,4 @@ bool rename_replace(const std::filesystem::path& from, const std::filesystem::pa
   throw_last_error(code, rename_text(from, to));
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

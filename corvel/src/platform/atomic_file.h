@@ -1,9 +1,10 @@
+// Creating files under unique temporary names and renaming them, with and without replacing.
 #pragma once
 
 #include <filesystem>
 #include <string_view>
 
-namespace corvel::platform {
+namespace corvel {
 
 // Writes bytes to a new file in dir whose name starts with prefix and is unique; nothing that
 // exists is ever replaced. Returns the path. Throws std::system_error on failure (and then
@@ -19,4 +20,4 @@ bool rename_no_replace(const std::filesystem::path& from, const std::filesystem:
 // when from does not exist (someone else moved it first). Throws std::system_error otherwise.
 bool rename_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
-}  // namespace corvel::platform
+}  // namespace corvel

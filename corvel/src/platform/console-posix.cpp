@@ -8,7 +8,7 @@
 #include <csignal>
 #include <system_error>
 
-namespace corvel::platform {
+namespace corvel {
 namespace {
 
 volatile std::sig_atomic_t termination_flag = 0;
@@ -59,18 +59,18 @@ bool write_stdout(std::string_view bytes) {
 WriteResult write_stdout_unless(std::string_view bytes, const std::function<bool()>& give_up) {
   // Writes no more than a pipe takes at once after it reported room, so no write blocks for
   // long; poll() returns on a termination request as well, since no handler restarts it.
-  constexpr std::size_t kPipeChunk = PIPE_BUF;
-  constexpr int kPatienceMs = 500;
+  constexpr std::size_t PIPE_CHUNK = PIPE_BUF;
+  constexpr int PATIENCE_MS = 500;
   std::size_t done = 0;
   while (done < bytes.size()) {
     pollfd out{STDOUT_FILENO, POLLOUT, 0};
-    const int ready = ::poll(&out, 1, kPatienceMs);
+    const int ready = ::poll(&out, 1, PATIENCE_MS);
     if (ready < 0 && errno != EINTR) return WriteResult::failed;
     if (ready <= 0) {
       if (give_up()) return WriteResult::given_up;
       continue;
     }
-    const std::size_t chunk = std::min(kPipeChunk, bytes.size() - done);
+    const std::size_t chunk = std::min(PIPE_CHUNK, bytes.size() - done);
     const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, chunk);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
@@ -95,4 +95,4 @@ bool termination_requested() {
   return termination_flag != 0;
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

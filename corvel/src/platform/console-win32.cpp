@@ -12,7 +12,7 @@
 #include "base/wide_text.h"
 #include "platform/termination_event-win32.h"
 
-namespace corvel::platform {
+namespace corvel {
 namespace {
 
 std::atomic<bool> termination_flag{false};
@@ -161,4 +161,4 @@ bool termination_requested() {
   return termination_flag;
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

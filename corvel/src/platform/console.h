@@ -1,3 +1,5 @@
+// The standard streams at the system level, and termination requests (signals, console
+// events).
 #pragma once
 
 #include <cstddef>
@@ -6,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvel::platform {
+namespace corvel {
 
 // Puts the standard streams into byte-exact mode and makes a vanished reader of standard output
 // an ordinary write error instead of the end of the process.
@@ -37,4 +39,4 @@ void watch_termination_requests();
 // True once a termination request arrived after watch_termination_requests().
 bool termination_requested();
 
-}  // namespace corvel::platform
+}  // namespace corvel

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
-namespace corvel::platform {
+namespace corvel {
 namespace {
 
 [[noreturn]] void throw_errno(const std::string& what) {
@@ -61,4 +61,4 @@ void LockedFile::replace_all(std::string_view content) const {
   }
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

@@ -6,7 +6,7 @@
 
 #include "base/utf8_path.h"
 
-namespace corvel::platform {
+namespace corvel {
 namespace {
 
 [[noreturn]] void throw_lock_error(const std::string& what) {
@@ -79,4 +79,4 @@ void LockedFile::replace_all(std::string_view content) const {
   }
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

@@ -8,7 +8,7 @@
 
 #include "base/owned_handle.h"
 
-namespace corvel::platform {
+namespace corvel {
 
 // A small file held under an exclusive lock between cooperating processes. The lock ends when
 // the object is destroyed or the process ends, so a killed holder never blocks the others.
@@ -33,4 +33,4 @@ class LockedFile {
   base::OwnedHandle handle_;  // closing it releases the lock
 };
 
-}  // namespace corvel::platform
+}  // namespace corvel

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace corvel::platform {
+namespace corvel {
 
 std::optional<std::string> read_file_start(const std::filesystem::path& path, std::size_t limit) {
   // Only regular files are read: a link is not followed out of the store, and a pipe or device
@@ -34,4 +34,4 @@ std::optional<std::string> read_file_start(const std::filesystem::path& path, st
   return content;
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <algorithm>
 
-namespace corvel::platform {
+namespace corvel {
 
 std::optional<std::string> read_file_start(const std::filesystem::path& path, std::size_t limit) {
   const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ,
@@ -32,4 +32,4 @@ std::optional<std::string> read_file_start(const std::filesystem::path& path, st
   return content;
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

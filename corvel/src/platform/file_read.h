@@ -1,3 +1,4 @@
+// Reading a file that other processes may rename or delete meanwhile.
 #pragma once
 
 #include <cstddef>
@@ -5,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace corvel::platform {
+namespace corvel {
 
 // At most limit bytes from the start of the file at path; nothing when it cannot be opened or
 // read, or is not a regular file (a symbolic link is not followed). While it is open, other
@@ -13,4 +14,4 @@ namespace corvel::platform {
 // as long as anyone reads).
 std::optional<std::string> read_file_start(const std::filesystem::path& path, std::size_t limit);
 
-}  // namespace corvel::platform
+}  // namespace corvel

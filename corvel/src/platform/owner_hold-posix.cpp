@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
-namespace corvel::platform {
+namespace corvel {
 namespace {
 
 // flock() locks belong to the open file, not the process: they end with the last descriptor,
@@ -39,4 +39,4 @@ std::optional<OwnerHold> OwnerHold::try_take(const std::filesystem::path& path,
   return lock_or_close(fd, [](int handle) { return OwnerHold(base::OwnedHandle(handle)); });
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

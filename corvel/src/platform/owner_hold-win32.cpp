@@ -6,7 +6,7 @@
 #include "base/utf8_path.h"
 #include "base/wide_text.h"
 
-namespace corvel::platform {
+namespace corvel {
 namespace {
 
 // A mutex is only the name here: it exists for as long as a handle to it is open, and the
@@ -50,4 +50,4 @@ std::optional<OwnerHold> OwnerHold::try_take(const std::filesystem::path& path,
   return OwnerHold(base::OwnedHandle(reinterpret_cast<base::NativeHandle>(held)));
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

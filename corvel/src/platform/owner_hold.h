@@ -8,7 +8,7 @@
 
 #include "base/owned_handle.h"
 
-namespace corvel::platform {
+namespace corvel {
 
 // An owner file, named after a token no other process ever uses, held in a way that only one
 // process can hold it at a time. The hold ends when the object is destroyed or the process
@@ -35,4 +35,4 @@ class OwnerHold {
   base::OwnedHandle handle_;
 };
 
-}  // namespace corvel::platform
+}  // namespace corvel

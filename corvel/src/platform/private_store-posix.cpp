@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace corvel::platform {
+namespace corvel {
 
 void make_new_files_private() {
   ::umask(S_IRWXG | S_IRWXO);
@@ -28,4 +28,4 @@ std::optional<UnsafeDirectory> check_private_directory(const std::filesystem::pa
   return std::nullopt;
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

@@ -1,6 +1,6 @@
 #include "platform/private_store.h"
 
-namespace corvel::platform {
+namespace corvel {
 
 // The profile's folders carry an access list for the user alone, and new files inherit it; a
 // wider list is a choice the user made on purpose.
@@ -10,4 +10,4 @@ std::optional<UnsafeDirectory> check_private_directory(const std::filesystem::pa
   return std::nullopt;
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

@@ -1,10 +1,12 @@
+// Keeping the data directory private: new files for the user only, and the check of an
+// existing directory's owner and permissions.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
-namespace corvel::platform {
+namespace corvel {
 
 // From now on, files and directories this process creates are private to its user (POSIX:
 // directories 0700, files 0600). On Windows the user-only access of the profile is inherited.
@@ -22,4 +24,4 @@ struct UnsafeDirectory {
 // does not exist yet).
 std::optional<UnsafeDirectory> check_private_directory(const std::filesystem::path& dir);
 
-}  // namespace corvel::platform
+}  // namespace corvel

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <csignal>
 
-namespace corvel::platform {
+namespace corvel {
 
 Pid current_pid() {
   return static_cast<Pid>(::getpid());
@@ -21,4 +21,4 @@ bool process_alive(Pid pid) {
   return errno != ESRCH;
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

@@ -5,7 +5,7 @@
 
 #include <tlhelp32.h>
 
-namespace corvel::platform {
+namespace corvel {
 
 Pid current_pid() {
   return static_cast<Pid>(::GetCurrentProcessId());
@@ -45,4 +45,4 @@ bool process_alive(Pid pid) {
   return alive;
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

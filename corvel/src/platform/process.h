@@ -1,8 +1,9 @@
+// Process numbers: this process, its parent, and whether a process still runs.
 #pragma once
 
 #include <cstdint>
 
-namespace corvel::platform {
+namespace corvel {
 
 // A process number as the operating system reports it.
 using Pid = std::int64_t;
@@ -17,4 +18,4 @@ Pid parent_pid();
 // someone else still counts as alive, and so does any number that cannot be checked.
 bool process_alive(Pid pid);
 
-}  // namespace corvel::platform
+}  // namespace corvel

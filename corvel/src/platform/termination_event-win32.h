@@ -2,10 +2,10 @@
 // since Windows delivers such requests on a thread of their own instead of interrupting a wait.
 #pragma once
 
-namespace corvel::platform {
+namespace corvel {
 
 // A manual-reset event (a HANDLE) that is set once a termination request has arrived after
 // watch_termination_requests(); never set before that.
 void* termination_event();
 
-}  // namespace corvel::platform
+}  // namespace corvel

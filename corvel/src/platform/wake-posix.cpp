@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
-namespace corvel::platform {
+namespace corvel {
 namespace {
 
 sockaddr_in loopback(std::uint16_t port) {
@@ -66,4 +66,4 @@ void send_wakes(std::span<const std::uint16_t> ports) noexcept {
   ::close(fd);
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

@@ -10,7 +10,7 @@
 
 #include "platform/termination_event-win32.h"
 
-namespace corvel::platform {
+namespace corvel {
 namespace {
 
 [[noreturn]] void throw_socket_error(int code, const char* what) {
@@ -116,4 +116,4 @@ void send_wakes(std::span<const std::uint16_t> ports) noexcept {
   ::closesocket(socket);
 }
 
-}  // namespace corvel::platform
+}  // namespace corvel

@@ -8,7 +8,7 @@
 
 #include "base/owned_handle.h"
 
-namespace corvel::platform {
+namespace corvel {
 
 // The receiving end of wake-ups: a datagram socket on the loopback interface. A wake-up carries
 // no data; it only tells the owner to look at its inbox again, so a stray datagram is harmless.
@@ -41,4 +41,4 @@ class WakeListener {
 // is simply skipped.
 void send_wakes(std::span<const std::uint16_t> ports) noexcept;
 
-}  // namespace corvel::platform
+}  // namespace corvel

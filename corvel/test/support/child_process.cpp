@@ -11,7 +11,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A bound on any one command, against hanging; the tests never judge speed.
-constexpr auto kCommandGuard = std::chrono::seconds(120);
+constexpr auto COMMAND_TIMEOUT = std::chrono::seconds(120);
 
 subprocess::Child start(const std::vector<std::string>& args, const EnvChanges& env,
                         subprocess::Stdio in, const Launcher& launcher = {}) {
@@ -53,7 +53,7 @@ EnvChanges child_env(const std::filesystem::path& home) {
 ChildResult run_corvel(const std::vector<std::string>& args, const EnvChanges& env,
                        const std::string& input, const Launcher& launcher) {
   subprocess::Child child = start(args, env, subprocess::Stdio::pipe, launcher);
-  auto outcome = subprocess::communicate(child, input, Clock::now() + kCommandGuard);
+  auto outcome = subprocess::communicate(child, input, Clock::now() + COMMAND_TIMEOUT);
   if (auto* finished = std::get_if<subprocess::Finished>(&outcome)) {
     return {exit_code_of(finished->status), std::move(finished->out), std::move(finished->err)};
   }
@@ -140,7 +140,7 @@ bool BackgroundCorvel::request_termination() {
 long ended_process_id() {
   subprocess::Child child = start({"--help"}, {}, subprocess::Stdio::pipe);
   const auto pid = child.pid();
-  const auto outcome = subprocess::communicate(child, std::nullopt, Clock::now() + kCommandGuard);
+  const auto outcome = subprocess::communicate(child, std::nullopt, Clock::now() + COMMAND_TIMEOUT);
   if (!std::holds_alternative<subprocess::Finished>(outcome)) {
     throw std::runtime_error("a short-lived corvel did not end");
   }

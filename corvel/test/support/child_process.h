@@ -1,3 +1,4 @@
+// Running the built corvel executable as a child process in the tests.
 #pragma once
 
 #include <chrono>

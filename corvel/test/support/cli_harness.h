@@ -1,3 +1,4 @@
+// Running corvel commands in-process in the tests, with captured streams.
 #pragma once
 
 #include <filesystem>

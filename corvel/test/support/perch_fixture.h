@@ -1,3 +1,4 @@
+// A test fixture with a store and one perch set up.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Launching corvel through a POSIX shell snippet in the tests (where there is a shell).
 #pragma once
 
 #include <optional>

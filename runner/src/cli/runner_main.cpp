@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "base/os_error.h"
 #include "cli/options.h"
 #include "cli/run_plan.h"
 #include "cli/runner_main.h"
@@ -22,7 +23,6 @@
 #include "platform/file_ops.h"
 #include "report/factory.h"
 #include "runner/report.h"
-#include "base/os_error.h"
 
 namespace runner {
 namespace {

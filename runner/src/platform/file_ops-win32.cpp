@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/file_ops.h"
 #include "base/wide_text.h"
+#include "platform/file_ops.h"
 
 namespace runner {
 namespace {

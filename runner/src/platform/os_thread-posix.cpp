@@ -6,8 +6,8 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/os_thread.h"
 #include "base/os_error.h"
+#include "platform/os_thread.h"
 
 namespace runner {
 

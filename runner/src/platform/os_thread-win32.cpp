@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/os_thread.h"
-#include "base/wide_text.h"
 #include "base/os_error.h"
+#include "base/wide_text.h"
+#include "platform/os_thread.h"
 
 namespace runner {
 

@@ -11,10 +11,10 @@ namespace {
 
 bool is_msys_or_cygwin_pty(HANDLE handle) {
   if (GetFileType(handle) != FILE_TYPE_PIPE) return false;
-  constexpr DWORD kBufferSize = sizeof(FILE_NAME_INFO) + MAX_PATH * sizeof(WCHAR);
-  alignas(FILE_NAME_INFO) char buffer[kBufferSize] = {};
+  constexpr DWORD BUFFER_SIZE = sizeof(FILE_NAME_INFO) + MAX_PATH * sizeof(WCHAR);
+  alignas(FILE_NAME_INFO) char buffer[BUFFER_SIZE] = {};
   auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer);
-  if (!GetFileInformationByHandleEx(handle, FileNameInfo, info, kBufferSize - sizeof(WCHAR))) {
+  if (!GetFileInformationByHandleEx(handle, FileNameInfo, info, BUFFER_SIZE - sizeof(WCHAR))) {
     return false;
   }
   return is_pty_pipe_name(std::wstring_view(info->FileName, info->FileNameLength / sizeof(WCHAR)));

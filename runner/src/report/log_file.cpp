@@ -2,10 +2,10 @@
 
 #include <cerrno>
 
+#include "base/os_error.h"
 #include "platform/file_ops.h"
 #include "runner/report.h"
 #include "util/number_format.h"
-#include "base/os_error.h"
 #include "util/write_fully.h"
 
 namespace runner {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/os_error.h"
 #include "platform/file_ops.h"
 #include "runner/report.h"
-#include "base/os_error.h"
 #include "util/stdout_writer.h"
 #include "util/write_fully.h"
 

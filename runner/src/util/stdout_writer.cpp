@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "runner/report.h"
 #include "base/os_error.h"
+#include "runner/report.h"
 #include "util/stream_locks.h"
 #include "util/write_fully.h"
 

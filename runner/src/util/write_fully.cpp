@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "runner/report.h"
 #include "base/os_error.h"
+#include "runner/report.h"
 
 namespace runner {
 

@@ -9,7 +9,7 @@
 namespace runner_test {
 namespace {
 
-constexpr std::size_t kContext = 3;
+constexpr std::size_t DIFF_CONTEXT = 3;
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -102,18 +102,18 @@ std::string unified_diff(const std::string& expected, const std::string& actual,
       ++k;
       continue;
     }
-    // A hunk runs from kContext lines before a change to kContext after the last change that
-    // is not separated from the next by more than twice the context.
-    std::size_t first = k > kContext ? k - kContext : 0;
+    // A hunk runs from DIFF_CONTEXT lines before a change to DIFF_CONTEXT after the last change
+    // that is not separated from the next by more than twice the context.
+    std::size_t first = k > DIFF_CONTEXT ? k - DIFF_CONTEXT : 0;
     std::size_t end = k;
     while (end < edits.size()) {
       std::size_t next = end;
       while (next < edits.size() && edits[next].kind == ' ') ++next;
-      if (next == edits.size() || next - end > 2 * kContext) break;
+      if (next == edits.size() || next - end > 2 * DIFF_CONTEXT) break;
       end = next + 1;
       while (end < edits.size() && edits[end].kind != ' ') ++end;
     }
-    const std::size_t last = std::min(edits.size(), end + kContext);
+    const std::size_t last = std::min(edits.size(), end + DIFF_CONTEXT);
     diff += hunk(edits, first, last);
     k = last;
   }

@@ -71,7 +71,7 @@ class Pipe {
   std::variant<std::size_t, OsError> read_some(char* buffer, std::size_t size);
   void close();
 
-  static constexpr NativeHandle kClosed = base::NO_HANDLE;
+  static constexpr NativeHandle CLOSED = base::NO_HANDLE;
 
  private:
   base::OwnedHandle handle_;
@@ -129,8 +129,8 @@ class Child {
  private:
   Child(std::int64_t pid, NativeHandle process, NativeHandle group, Pipe in, Pipe out, Pipe err);
   std::int64_t pid_ = -1;
-  NativeHandle process_ = Pipe::kClosed;  // pidfd (POSIX, may be absent) or process handle
-  NativeHandle group_ = Pipe::kClosed;    // Job object (Windows); unused on POSIX
+  NativeHandle process_ = Pipe::CLOSED;  // pidfd (POSIX, may be absent) or process handle
+  NativeHandle group_ = Pipe::CLOSED;    // Job object (Windows); unused on POSIX
   std::optional<ExitStatus> status_;
   Pipe stdin_, stdout_, stderr_;
 };

@@ -1,0 +1,23 @@
+// The reboot command: ends the caller's polls and renews its perch record; messages stay.
+#include "commands.h"
+#include "listeners.h"
+#include "platform/process.h"
+#include "timestamp.h"
+
+namespace corvel {
+
+int cmd_reboot(const Invocation& call) {
+  const auto explicit_id = call.identity_at(0);
+  const Store store = open_store(call.ctx);
+  const Identity id = require_self(store, call.ctx, explicit_id, "corvel reboot YOUR_ID");
+  require_ready(store, call.ctx, id);
+  end_listeners(store.perch(id));
+  store.update_record(id, [](PerchRecord& record) {
+    record.pid = parent_pid();
+    record.started = utc_timestamp();
+  });
+  call.ctx.err << "REBOOTED:" << id.str() << "\n";
+  return EXIT_OK;
+}
+
+}  // namespace corvel
