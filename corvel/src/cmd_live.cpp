@@ -9,10 +9,7 @@
 namespace corvel {
 
 int cmd_live_commune(const Invocation& call) {
-  const auto explicit_id = call.identity_at(0);
-  const Store store = open_store(call.ctx);
-  const Identity me = require_self(store, call.ctx, explicit_id, "corvel live commune YOUR_ID");
-  require_ready(store, call.ctx, me);
+  const auto [store, me] = require_own_perch(call, 0, "corvel live commune YOUR_ID");
   const std::string session = store.read_record(me).value_or(PerchRecord{}).session_id;
   std::vector<Identity> others;
   for (const auto& id : store.ready_perches()) {
@@ -35,11 +32,7 @@ int cmd_live_commune(const Invocation& call) {
 }
 
 int cmd_live_psyche_download(const Invocation& call) {
-  const auto explicit_id = call.identity_at(0);
-  const Store store = open_store(call.ctx);
-  const Identity me =
-      require_self(store, call.ctx, explicit_id, "corvel live psyche-download YOUR_ID");
-  require_ready(store, call.ctx, me);
+  const auto [store, me] = require_own_perch(call, 0, "corvel live psyche-download YOUR_ID");
   const PerchPaths perch = store.perch(me);
   const PerchRecord record = store.read_record(me).value_or(PerchRecord{});
   const auto pending = pending_messages(perch, call.ctx.err);
@@ -66,11 +59,7 @@ int cmd_live_signoff(const Invocation& call) {
   } else if (call.args.size() == 2) {
     throw UsageError("the first argument of signoff must be true or false");
   }
-  const auto explicit_id = call.identity_at(id_index);
-  const Store store = open_store(call.ctx);
-  const Identity me =
-      require_self(store, call.ctx, explicit_id, "corvel live signoff true YOUR_ID");
-  require_ready(store, call.ctx, me);
+  const auto [store, me] = require_own_perch(call, id_index, "corvel live signoff true YOUR_ID");
   if (stop_perch) {
     store.stop(me);
     call.ctx.err << "STOPPED:" << me.str() << "\n";

@@ -7,10 +7,7 @@
 namespace corvel {
 
 int cmd_reboot(const Invocation& call) {
-  const auto explicit_id = call.identity_at(0);
-  const Store store = open_store(call.ctx);
-  const Identity id = require_self(store, call.ctx, explicit_id, "corvel reboot YOUR_ID");
-  require_ready(store, call.ctx, id);
+  const auto [store, id] = require_own_perch(call, 0, "corvel reboot YOUR_ID");
   end_listeners(store.perch(id));
   store.update_record(id, [](PerchRecord& record) {
     record.pid = parent_pid();

@@ -56,6 +56,15 @@ void require_ready(const Store& store, const Context& ctx, const Identity& id) {
                                         ")");
 }
 
+OwnPerch require_own_perch(const Invocation& call, std::size_t index, std::string_view example) {
+  // An invalid identity is reported before anything about the store.
+  const std::optional<Identity> explicit_id = call.identity_at(index);
+  Store store = open_store(call.ctx);
+  const Identity id = require_self(store, call.ctx, explicit_id, example);
+  require_ready(store, call.ctx, id);
+  return {std::move(store), id};
+}
+
 std::string read_body(const Context& ctx) {
   auto body = ctx.in.read_all(MAX_BODY_BYTES);
   if (!body) throw CommandError(EXIT_BAD_INPUT, "the message is longer than 16 MiB");

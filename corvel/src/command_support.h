@@ -64,6 +64,15 @@ Identity require_self(const Store& store, const Context& ctx, const std::optiona
 // Throws CommandError after printing "NO_PERCH:" and the identity unless the perch is set up.
 void require_ready(const Store& store, const Context& ctx, const Identity& id);
 
+// The caller's own perch, for a command that acts on it, with the store it lives in.
+struct OwnPerch {
+  Store store;
+  Identity id;
+};
+// The perch named by the argument at `index` when there is one, else the session's; it must
+// be set up. Throws CommandError as require_self and require_ready do.
+OwnPerch require_own_perch(const Invocation& call, std::size_t index, std::string_view example);
+
 // The message body from standard input; throws CommandError when it is empty or too long.
 std::string read_body(const Context& ctx);
 
