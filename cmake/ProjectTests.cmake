@@ -1,0 +1,41 @@
+# project_gtest_tests(TARGET [TEST_PREFIX prefix] [FILTER pattern] [LABELS label...])
+#
+# A GoogleTest program of the project as CTest tests. Natively each GoogleTest test is a CTest
+# test of its own (discovered when CTest starts). Under an emulator (a Windows build whose
+# tests run in Wine) a program's start costs more than most of its tests, so there the program
+# runs once with all its tests (named PREFIX + TARGET); its output still names each test.
+# FILTER is a GoogleTest filter (`Host*`, `-Host*`). The program builds without the optimiser:
+# how fast a test program runs does not matter, and optimising them was most of a build's time.
+function(project_gtest_tests target)
+  cmake_parse_arguments(arg "" "TEST_PREFIX;FILTER" "LABELS" ${ARGN})
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-O0>)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(name ${arg_TEST_PREFIX}${target})
+    set(filter_args "")
+    if(arg_FILTER)
+      list(APPEND filter_args --gtest_filter=${arg_FILTER})
+      if(arg_FILTER MATCHES "^-")
+        string(APPEND name ".rest")
+      else()
+        string(MAKE_C_IDENTIFIER "${arg_FILTER}" filter_name)
+        string(APPEND name ".${filter_name}")
+      endif()
+    endif()
+    add_test(NAME ${name} COMMAND ${target} ${filter_args})
+    if(arg_LABELS)
+      set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}")
+    endif()
+    return()
+  endif()
+  set(options DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  if(arg_TEST_PREFIX)
+    list(APPEND options TEST_PREFIX ${arg_TEST_PREFIX})
+  endif()
+  if(arg_FILTER)
+    list(APPEND options TEST_FILTER ${arg_FILTER})
+  endif()
+  if(arg_LABELS)
+    list(APPEND options PROPERTIES LABELS "${arg_LABELS}")
+  endif()
+  gtest_discover_tests(${target} ${options})
+endfunction()
