@@ -16,9 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Identity id(const char* text) {
-  return *Identity::parse(text);
-}
+using testing::id;
 
 class ClaimsTest : public testing::PerchFixture {
  protected:

@@ -17,9 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Identity id(const char* text) {
-  return *Identity::parse(text);
-}
+using testing::id;
 
 using InboxTest = testing::PerchFixture;
 

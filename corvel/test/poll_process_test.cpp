@@ -16,10 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::BackgroundCorvel;
+using testing::GUARD_TIMEOUT;
 using testing::run_corvel;
-
-// Generous bounds against hanging; the tests never judge speed.
-constexpr auto GUARD_TIMEOUT = 60s;
 
 // Messages that a poll is handing out right now (claimed/ also holds the polls' owner files).
 std::size_t claims_in(const fs::path& perch) {

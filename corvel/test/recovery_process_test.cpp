@@ -22,9 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::BackgroundCorvel;
-
-// A bound against hanging; the tests never judge speed.
-constexpr auto GUARD_TIMEOUT = 60s;
+using testing::GUARD_TIMEOUT;
 
 std::string numbered(int number, const char* suffix) {
   char name[64];

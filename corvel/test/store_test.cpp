@@ -7,15 +7,14 @@
 #include "base/temp_dir.h"
 #include "files.h"
 #include "inbox.h"
+#include "support/perch_fixture.h"
 
 namespace corvel {
 namespace {
 
 namespace fs = std::filesystem;
 
-Identity id(const char* text) {
-  return *Identity::parse(text);
-}
+using testing::id;
 
 PerchRecord record_for(const char* name, const char* state = "listener") {
   PerchRecord record;

@@ -10,6 +10,7 @@
 #include "cli/options.h"
 #include "engine/runner_options.h"
 #include "engine/select.h"
+#include "support/entry_names.h"
 
 namespace runner {
 namespace {
@@ -137,11 +138,7 @@ std::vector<TestEntry> entries_named(const std::vector<const char*>& names) {
   return entries;
 }
 
-std::vector<std::string> names_of(const std::vector<TestEntry>& entries) {
-  std::vector<std::string> names;
-  for (const TestEntry& entry : entries) names.emplace_back(entry.name);
-  return names;
-}
+using runner_test::names_of;
 
 TEST(KeepShard, DealsEveryEntryToExactlyOneShardWhateverTheRegistryOrder) {
   const std::vector<const char*> sorted = {"a", "b", "b::x", "c", "d", "e", "f"};

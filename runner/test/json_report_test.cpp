@@ -216,12 +216,7 @@ namespace fs = std::filesystem;
 using runner_test::ProgramResult;
 using runner_test::ProgramSpec;
 
-ProgramResult run_reports(std::vector<std::string> args) {
-  ProgramSpec spec;
-  spec.argv = {runner_test::program_path("mr_reports")};
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  return run_program(spec);
-}
+using runner_test::run_reports;
 
 // The file's bytes; the file is closed before it is removed, as Windows requires.
 std::string read_and_remove(const fs::path& path) {

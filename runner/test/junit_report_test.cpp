@@ -192,11 +192,7 @@ namespace fs = std::filesystem;
 using runner_test::ProgramResult;
 using runner_test::ProgramSpec;
 
-ProgramResult run_reports(const std::vector<std::string>& args) {
-  ProgramSpec spec{{runner_test::program_path("mr_reports")}, {}, ""};
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  return run_program(spec);
-}
+using runner_test::run_reports;
 
 TEST(JunitRun, DocumentOfARunIsOneLine) {
   for (bool show : {false, true}) {

@@ -8,6 +8,7 @@
 #include "engine/runner_options.h"
 #include "engine/select.h"
 #include "programs/cli_names.h"
+#include "support/entry_names.h"
 
 namespace runner {
 namespace {
@@ -38,11 +39,7 @@ class NamesRegistry {
   std::vector<const TestEntry*> pointers_;
 };
 
-Names names_of(const std::vector<TestEntry>& entries) {
-  Names names;
-  for (const TestEntry& entry : entries) names.emplace_back(entry.name);
-  return names;
-}
+using runner_test::names_of;
 
 Names names_except(const std::function<bool(const std::string&)>& dropped) {
   Names names;

@@ -9,6 +9,7 @@
 
 #include "engine/shuffle.h"
 #include "runner/runner.h"
+#include "support/entry_names.h"
 
 namespace runner {
 namespace {
@@ -37,11 +38,7 @@ std::vector<TestEntry> named(const std::vector<const char*>& names) {
   return tests;
 }
 
-std::vector<std::string> names_of(const std::vector<TestEntry>& tests) {
-  std::vector<std::string> names;
-  for (const TestEntry& t : tests) names.emplace_back(t.name);
-  return names;
-}
+using runner_test::names_of;
 
 TEST(Shuffle, SameSeedSameOrderAndAPermutation) {
   std::vector<const char*> names = {"native_deliver", "native_list_empty", "native_reply",

@@ -16,6 +16,9 @@
 
 namespace corvel::testing {
 
+// A bound against hanging for waits on a child; the tests never judge speed.
+inline constexpr std::chrono::seconds GUARD_TIMEOUT{60};
+
 // The corvel executable built alongside the tests.
 std::filesystem::path corvel_executable();
 

@@ -13,6 +13,11 @@
 
 namespace corvel::testing {
 
+// The identity a test spells out; the text is known to be valid.
+inline Identity id(const char* text) {
+  return *Identity::parse(text);
+}
+
 // A store in a temporary directory with the perch "bird" set up, for tests of the inbox and
 // of claims.
 class PerchFixture : public ::testing::Test {

@@ -24,6 +24,12 @@ std::string find_tool(const std::string& name) {
   throw std::runtime_error(name + " not found; install it to run this test");
 }
 
+ProgramResult run_reports(const std::vector<std::string>& args) {
+  ProgramSpec spec{{program_path("mr_reports")}, {}, ""};
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  return run_program(spec);
+}
+
 std::string program_path(const std::string& name) {
   return std::string(RUNNER_TEST_BIN_DIR) + "/runner_prog_" + name + EXE_SUFFIX;
 }

@@ -50,6 +50,8 @@ ProgramResult run_fixture(const std::string& name, std::vector<std::string> args
                           const EnvChanges& env = {});
 // The same for any runner program: `argv` starts with its path.
 ProgramResult run_runner_program(std::vector<std::string> argv, const EnvChanges& env = {});
+// Runs programs/mr_reports (a small registry run through the machine-readable reports) with `args`.
+ProgramResult run_reports(const std::vector<std::string>& args);
 // The path of the runner's example program.
 inline const std::string EXAMPLE_PATH = RUNNER_TEST_EXAMPLE;
 // The contents of runner/test/expected/NAME.
