@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "base/files.h"
+#include "base/long_path.h"
 
 namespace base {
 
 std::optional<OsError> write_file(const std::filesystem::path& path, std::string_view bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE,
+  HANDLE file = CreateFileW(long_path(path).c_str(), GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return last_os_error();

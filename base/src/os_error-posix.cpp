@@ -60,6 +60,10 @@ std::string error_display(OsError error) {
          ")";
 }
 
+bool is_not_found(OsError error) {
+  return error.code == ENOENT;
+}
+
 std::string error_description(OsError error) {
   return std::string(kind_word(error.code)) + ": " + error_display(error);
 }

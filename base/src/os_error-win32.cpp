@@ -73,6 +73,10 @@ std::string error_display(OsError error) {
   return system_message(error.code) + " (os error " + std::to_string(error.code) + ")";
 }
 
+bool is_not_found(OsError error) {
+  return error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND;
+}
+
 std::string error_description(OsError error) {
   return std::string(kind_word(error.code)) + ": " + error_display(error);
 }

@@ -115,7 +115,7 @@ Turn turn_of(const PerchPaths& perch, const PendingMessage& pending, const Claim
 
 void finish_message(const PerchPaths& perch, const ClaimedMessage& claimed, const Identity& sender,
                     std::ostream& warnings) {
-  const auto kept = perch.received / sender.str();
+  const auto kept = perch.received / base::path_from_utf8(received_name(sender));
   try {
     std::filesystem::create_directories(perch.received);
     if (rename_replace(claimed.path, kept)) return;

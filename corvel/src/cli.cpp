@@ -5,6 +5,7 @@
 
 #include "base/utf8_path.h"
 #include "commands.h"
+#include "files.h"
 #include "quoting.h"
 
 namespace corvel {
@@ -82,6 +83,9 @@ int run_command(const CommandEntry& entry, Invocation& call) {
   } catch (const CommandError& error) {
     call.ctx.err << "corvel: " << error.what() << "\n";
     return error.status();
+  } catch (const StoreError& error) {
+    call.ctx.err << "corvel: " << error.what() << "\n";
+    return EXIT_NOT_DONE;
   } catch (const std::filesystem::filesystem_error& error) {
     call.ctx.err << "corvel: " << describe(error) << "\n";
     return EXIT_NOT_DONE;

@@ -9,7 +9,9 @@ int cmd_reply(const Invocation& call) {
   const auto explicit_me = call.identity_at(1);
   const Store store = open_store(call.ctx);
   const Identity me = require_self(store, call.ctx, explicit_me, "corvel reply TARGET YOUR_ID");
-  const auto original = latest_from(store.perch(me), target, call.ctx.err);
+  const PerchPaths mine = store.perch(me);
+  store.check_folders(mine);
+  const auto original = latest_from(mine, target, call.ctx.err);
   if (!original) {
     call.ctx.err << "NO_MESSAGES:" << target.str() << "\n";
     throw CommandError(EXIT_NOT_DONE,

@@ -121,11 +121,14 @@ std::optional<MessageHeader> latest_from(const PerchPaths& perch, const Identity
   for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
     if (it->header.from == sender.str()) return it->header;
   }
-  const auto start = read_file(perch.received / sender.str(), HEADER_LIMIT);
-  if (!start) return std::nullopt;
-  auto message = decode_message(*start);
-  if (!message) return std::nullopt;
-  return message->header;
+  // Older stores kept it under the sender's name as it is. Where letter case is ignored that
+  // name can reach another sender's file, so only a message from this sender counts.
+  for (const auto& name : {received_name(sender), sender.str()}) {
+    const auto start = read_file(perch.received / base::path_from_utf8(name), HEADER_LIMIT);
+    auto message = start ? decode_message(*start) : std::nullopt;
+    if (message && message->header.from == sender.str()) return message->header;
+  }
+  return std::nullopt;
 }
 
 }  // namespace corvel

@@ -50,10 +50,10 @@ void wake(const std::vector<ListenerEntry>& entries) {
 
 std::vector<ListenerEntry> list_listeners(const PerchPaths& perch) {
   std::vector<ListenerEntry> entries;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(perch.listeners, error), end; !error && it != end;
-       it.increment(error)) {
-    if (auto entry = parse_entry(it->path())) entries.push_back(std::move(*entry));
+  for (const auto& found : folder_entries(perch.listeners)) {
+    if (auto entry = parse_entry(perch.listeners / base::path_from_utf8(found.name))) {
+      entries.push_back(std::move(*entry));
+    }
   }
   return entries;
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "base/utf8_path.h"
+#include "files.h"
 
 namespace corvel {
 namespace {
@@ -48,12 +48,21 @@ std::optional<ClaimName> split_claim_name(std::string_view name) {
 
 std::vector<std::string> names_in(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
-       it.increment(error)) {
-    names.push_back(base::utf8_from_path(it->path().filename()));
-  }
+  for (auto& entry : folder_entries(dir)) names.push_back(std::move(entry.name));
   return names;
+}
+
+std::string received_name(const Identity& sender) {
+  std::string name;
+  for (const char c : sender.str()) {
+    if (c >= 'A' && c <= 'Z') {
+      name += '^';
+      name += static_cast<char>(c - 'A' + 'a');
+    } else {
+      name += c;
+    }
+  }
+  return name;
 }
 
 }  // namespace corvel

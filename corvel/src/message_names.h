@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "identity.h"
+
 namespace corvel {
 
 // Committed messages are named "NNNNNNNNNNNNNNNNNNNN.msg": their arrival number in 20 digits,
@@ -26,7 +28,14 @@ struct ClaimName {
 // The parts of a claimed message's name; nothing for other names.
 std::optional<ClaimName> split_claim_name(std::string_view name);
 
-// The names of the entries of dir (none when it cannot be read).
+// The names of the entries of dir; none when it does not exist. Throws StoreError when it cannot
+// be read.
 std::vector<std::string> names_in(const std::filesystem::path& dir);
+
+// The file name under received/ of the latest message from sender. Names without capitals are
+// their own file names; in others each capital becomes '^' and the small letter ('Bob' is
+// '^bob'), so that senders whose names differ only in letter case never share a file where
+// the file system ignores case (Windows), while the names of older stores stay valid.
+std::string received_name(const Identity& sender);
 
 }  // namespace corvel

@@ -1,6 +1,7 @@
 #include "store.h"
 
 #include <algorithm>
+#include <string>
 #include <system_error>
 
 #include "base/utf8_path.h"
@@ -27,20 +28,48 @@ PerchPaths::PerchPaths(const std::filesystem::path& data_dir, const Identity& id
       lock(dir / "seq") {}
 
 bool Store::is_ready(const Identity& id) const {
-  return has_file(perch(id).ready);
+  const PerchPaths paths = perch(id);
+  check_folders(paths);
+  return has_file(paths.ready) && named_exactly(id);
 }
 
 std::vector<Identity> Store::perch_ids() const {
+  require_real_folder(data_dir_);
   std::vector<Identity> ids;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(data_dir_, error), end; !error && it != end;
-       it.increment(error)) {
-    if (!it->is_directory(error) || it->is_symlink(error)) continue;
-    if (auto id = Identity::parse(base::utf8_from_path(it->path().filename())))
-      ids.push_back(std::move(*id));
+  for (const auto& entry : folder_entries(data_dir_)) {
+    if (entry.kind != base::EntryKind::directory) continue;
+    if (auto id = Identity::parse(entry.name)) ids.push_back(std::move(*id));
   }
   std::sort(ids.begin(), ids.end());
   return ids;
+}
+
+bool Store::named_exactly(const Identity& id) const {
+  const auto ids = perch_ids();
+  return std::binary_search(ids.begin(), ids.end(), id);
+}
+
+std::optional<Identity> Store::case_twin(const Identity& id) const {
+  const auto folded = [](const std::string& text) {
+    std::string result = text;
+    for (char& c : result) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+  };
+  std::optional<Identity> twin;
+  for (const auto& other : perch_ids()) {
+    if (other == id) return std::nullopt;
+    if (!twin && folded(other.str()) == folded(id.str())) twin = other;
+  }
+  return twin;
+}
+
+void Store::check_folders(const PerchPaths& perch) const {
+  for (const auto* dir : {&data_dir_, &perch.dir, &perch.inbox, &perch.claimed, &perch.received,
+                          &perch.rejected, &perch.listeners}) {
+    require_real_folder(*dir);
+  }
 }
 
 std::vector<Identity> Store::ready_perches() const {
@@ -56,7 +85,8 @@ std::optional<PerchRecord> Store::read_record(const Identity& id) const {
 }
 
 std::optional<LockedFile> Store::lock(const PerchPaths& perch) const {
-  if (!has_directory(perch.dir)) return std::nullopt;
+  check_folders(perch);
+  if (!has_directory(perch.dir) || !named_exactly(perch.id)) return std::nullopt;
   try {
     return LockedFile::acquire(perch.lock);
   } catch (const std::system_error&) {
@@ -67,6 +97,11 @@ std::optional<LockedFile> Store::lock(const PerchPaths& perch) const {
 
 void Store::setup(const Identity& id, const PerchRecord& record) const {
   const PerchPaths paths = perch(id);
+  check_folders(paths);
+  if (const auto twin = case_twin(id)) {
+    throw StoreError("a perch named " + twin->str() + " already exists; perch names that differ " +
+                     "only in letter case are one name on Windows, so choose another name");
+  }
   std::filesystem::create_directories(paths.inbox);
   const auto held = lock(paths);
   write_file_atomic(paths.info, record_to_json(record));
@@ -87,6 +122,9 @@ bool Store::update_record(const Identity& id,
 
 bool Store::stop(const Identity& id) const {
   const PerchPaths paths = perch(id);
+  check_folders(paths);
+  // A perch named in another letter case is not this one, though the file system may say so.
+  if (has_directory(paths.dir) && !named_exactly(id)) return false;
   bool was_ready = false;
   if (const auto held = lock(paths)) {
     std::error_code error;

@@ -36,11 +36,22 @@ class Store {
   const std::filesystem::path& data_dir() const { return data_dir_; }
   PerchPaths perch(const Identity& id) const { return PerchPaths(data_dir_, id); }
 
-  // True when the perch is set up (its ready marker exists).
+  // True when the perch is set up (its ready marker exists) under exactly this name: where the
+  // file system ignores letter case, 'alpha' does not reach the perch 'Alpha'. Throws
+  // StoreError when a folder of the perch is a link or cannot be read.
   bool is_ready(const Identity& id) const;
 
   // Every perch directory with a valid identity as its name, set up or not, sorted by name.
+  // Links are no perches of the store.
   std::vector<Identity> perch_ids() const;
+
+  // The perch whose name differs from id only in letter case, when no perch is named exactly
+  // id: such a perch would share id's folder where the file system ignores case.
+  std::optional<Identity> case_twin(const Identity& id) const;
+
+  // Throws StoreError unless the data directory and every folder of the perch are real folders
+  // (or do not exist yet), so that nothing outside the store is read, written or removed.
+  void check_folders(const PerchPaths& perch) const;
 
   // The perches that are set up, sorted by name.
   std::vector<Identity> ready_perches() const;
@@ -53,7 +64,8 @@ class Store {
   std::optional<LockedFile> lock(const PerchPaths& perch) const;
 
   // Sets the perch up, or refreshes it: directories, then the record, then the ready marker,
-  // so that a perch is never seen as ready before it is complete.
+  // so that a perch is never seen as ready before it is complete. Throws StoreError when a
+  // perch whose name differs only in letter case exists (case_twin).
   void setup(const Identity& id, const PerchRecord& record) const;
 
   // Changes the record of a set-up perch under its lock. False when the perch is not set up.
@@ -64,6 +76,9 @@ class Store {
   bool stop(const Identity& id) const;
 
  private:
+  // True when the data directory holds a perch folder named exactly id.
+  bool named_exactly(const Identity& id) const;
+
   std::filesystem::path data_dir_;
 };
 

@@ -13,6 +13,9 @@ struct OsError {
 // The calling thread's last operating-system error.
 OsError last_os_error();
 
+// True when error says that a path, or a folder on its way, does not exist.
+bool is_not_found(OsError error);
+
 // "NotFound: No such file or directory (os error 2)": a kind word, the system's message for the
 // code and the code. The message is the platform's own, so it differs between platforms.
 std::string error_description(OsError error);

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/long_path.h"
 #include "base/utf8_path.h"
 
 namespace corvel {
@@ -42,7 +43,7 @@ bool write_fully(HANDLE file, std::string_view bytes) {
 }
 
 bool is_missing(const std::filesystem::path& path) {
-  if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  if (::GetFileAttributesW(base::long_path(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
   const DWORD code = ::GetLastError();
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
@@ -62,7 +63,8 @@ DWORD move_file(const std::filesystem::path& from, const std::filesystem::path& 
   const auto deadline = std::chrono::steady_clock::now() + RETRY_FOR;
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
-    if (::MoveFileExW(from.c_str(), to.c_str(), flags)) return ERROR_SUCCESS;
+    if (::MoveFileExW(base::long_path(from).c_str(), base::long_path(to).c_str(), flags))
+      return ERROR_SUCCESS;
     const DWORD code = ::GetLastError();
     if (!is_transient(code) || is_missing(from) || std::chrono::steady_clock::now() >= deadline) {
       return code;
@@ -79,7 +81,7 @@ std::filesystem::path create_unique_file(const std::filesystem::path& dir, std::
   for (int attempt = 0;; ++attempt) {
     std::filesystem::path path = dir / (std::string(prefix) + unique_suffix());
     // Shared in every way, so that nothing another process does to the name has to wait for us.
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE,
+    const HANDLE file = ::CreateFileW(base::long_path(path).c_str(), GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -92,7 +94,7 @@ std::filesystem::path create_unique_file(const std::filesystem::path& dir, std::
     const bool closed = ::CloseHandle(file) != 0;
     if (!written || !closed) {
       const DWORD code = written ? ::GetLastError() : write_error;
-      ::DeleteFileW(path.c_str());
+      ::DeleteFileW(base::long_path(path).c_str());
       throw_last_error(code, "cannot write " + base::utf8_from_path(path));
     }
     return path;

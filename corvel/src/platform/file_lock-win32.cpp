@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/long_path.h"
 #include "base/utf8_path.h"
 
 namespace corvel {
@@ -29,7 +30,7 @@ OVERLAPPED at_offset(std::size_t offset) {
 LockedFile LockedFile::acquire(const std::filesystem::path& path) {
   // Shared in every way: the lock, not the sharing mode, keeps the holders apart, and the perch
   // directory must stay removable while someone waits here.
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+  const HANDLE file = ::CreateFileW(base::long_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) throw_lock_error("cannot open " + base::utf8_from_path(path));

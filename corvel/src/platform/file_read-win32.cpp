@@ -3,10 +3,12 @@
 #include <windows.h>
 #include <algorithm>
 
+#include "base/long_path.h"
+
 namespace corvel {
 
 std::optional<std::string> read_file_start(const std::filesystem::path& path, std::size_t limit) {
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ,
+  const HANDLE file = ::CreateFileW(base::long_path(path).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <system_error>
 
+#include "base/long_path.h"
 #include "base/utf8_path.h"
 #include "base/wide_text.h"
 
@@ -26,7 +27,7 @@ OwnerHold OwnerHold::create(const std::filesystem::path& path, const std::string
   const HANDLE held = ::CreateMutexW(nullptr, FALSE, object_name(token).c_str());
   if (held == nullptr) throw_hold_error("cannot hold the owner " + token);
   OwnerHold hold(base::OwnedHandle(reinterpret_cast<base::NativeHandle>(held)));
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE,
+  const HANDLE file = ::CreateFileW(base::long_path(path).c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) throw_hold_error("cannot create " + base::utf8_from_path(path));
@@ -36,7 +37,7 @@ OwnerHold OwnerHold::create(const std::filesystem::path& path, const std::string
 
 std::optional<OwnerHold> OwnerHold::try_take(const std::filesystem::path& path,
                                              const std::string& token) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  const DWORD attributes = ::GetFileAttributesW(base::long_path(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
     return std::nullopt;
