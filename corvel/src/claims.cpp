@@ -27,14 +27,13 @@ std::string new_token() {
 }
 
 OwnerHold publish_held_owner(const std::filesystem::path& claimed_dir, const std::string& token) {
-  std::filesystem::create_directories(claimed_dir);
+  make_folders(claimed_dir);
   const auto temp = claimed_dir / base::path_from_utf8(std::string(TEMP_PREFIX) + token);
   OwnerHold hold = OwnerHold::create(temp, token);
   try {
     rename_replace(temp, owner_file(claimed_dir, token));
   } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
+    remove_quietly(temp);
     throw;
   }
   return hold;
@@ -64,11 +63,6 @@ bool claimed_by(const std::filesystem::path& claimed_dir, const std::string& tok
     if (claim && claim->owner == token) return true;
   }
   return false;
-}
-
-void remove_quietly(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
 }
 
 }  // namespace
@@ -117,7 +111,7 @@ void finish_message(const PerchPaths& perch, const ClaimedMessage& claimed, cons
                     std::ostream& warnings) {
   const auto kept = perch.received / base::path_from_utf8(received_name(sender));
   try {
-    std::filesystem::create_directories(perch.received);
+    make_folders(perch.received);
     if (rename_replace(claimed.path, kept)) return;
   } catch (const std::exception& error) {
     warnings << "corvel: cannot keep the message from " << sender.str() << " as "

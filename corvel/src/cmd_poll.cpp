@@ -28,10 +28,7 @@ class Registration {
       : file_(register_listener(perch, port)) {}
   Registration(const Registration&) = delete;
   Registration& operator=(const Registration&) = delete;
-  ~Registration() {
-    std::error_code ignored;
-    std::filesystem::remove(file_, ignored);
-  }
+  ~Registration() { remove_quietly(file_); }
   bool active() const { return has_file(file_); }
 
  private:
@@ -89,6 +86,8 @@ int PollSession::run() {
   recover_abandoned(perch_);
   for (;;) {
     if (termination_requested()) return finish_on_request();
+    // A link put in place of a folder while the poll runs is refused as at its start.
+    store_.check_folders(perch_);
     // Windows cannot remove the perch directory while this poll holds its owner file open, so
     // the file going away is the sign of a removal there.
     if (!has_directory(perch_.dir) || !owner_->intact()) {

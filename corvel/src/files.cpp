@@ -5,6 +5,7 @@
 #include <system_error>
 #include <variant>
 
+#include "base/folders.h"
 #include "base/os_error.h"
 #include "base/utf8_path.h"
 #include "platform/atomic_file.h"
@@ -28,6 +29,17 @@ std::vector<base::DirEntry> folder_entries(const std::filesystem::path& dir) {
   if (base::is_not_found(error)) return {};
   throw StoreError("cannot read the folder " + base::utf8_from_path(dir) + ": " +
                    base::error_display(error));
+}
+
+void make_folders(const std::filesystem::path& dir) {
+  if (const auto error = base::create_folders(dir)) {
+    throw StoreError("cannot create the folder " + base::utf8_from_path(dir) + ": " +
+                     base::error_display(*error));
+  }
+}
+
+void remove_quietly(const std::filesystem::path& path) {
+  (void)base::remove_entry(path);
 }
 
 void require_real_folder(const std::filesystem::path& dir) {
@@ -59,8 +71,7 @@ void write_file_atomic(const std::filesystem::path& path, std::string_view bytes
                               "cannot replace " + base::utf8_from_path(path));
     }
   } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
+    remove_quietly(temp);
     throw;
   }
 }
@@ -93,7 +104,7 @@ void remove_stale_temporaries(const std::filesystem::path& dir) {
     std::error_code ignored;
     const auto written = std::filesystem::last_write_time(path, ignored);
     if (ended || (!ignored && now - written > CERTAINLY_STALE)) {
-      std::filesystem::remove(path, ignored);
+      remove_quietly(path);
     }
   }
 }

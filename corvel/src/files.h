@@ -32,6 +32,13 @@ std::vector<base::DirEntry> folder_entries(const std::filesystem::path& dir);
 // junction) would lead corvel's reads, writes and removals out of the store.
 void require_real_folder(const std::filesystem::path& dir);
 
+// Creates dir and the folders above it that are missing, at any path length. Throws StoreError.
+void make_folders(const std::filesystem::path& dir);
+
+// Removes the file at path (or an empty folder), if it is there; a failure is left for the
+// next look to find (a temporary file of an ended process, a stale registration).
+void remove_quietly(const std::filesystem::path& path);
+
 // Replaces the file at path with bytes in one atomic step: readers see the old content or the
 // new one, never a mixture. Throws std::system_error or std::filesystem::filesystem_error.
 void write_file_atomic(const std::filesystem::path& path, std::string_view bytes);

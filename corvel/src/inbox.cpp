@@ -58,9 +58,12 @@ void publish(const LockedFile& lock, const PerchPaths& perch, const std::filesys
 }
 
 void reject(const PerchPaths& perch, const std::string& name, std::ostream& warnings) {
-  std::error_code error;
-  std::filesystem::create_directories(perch.rejected, error);
-  std::filesystem::rename(perch.inbox / name, perch.rejected / name, error);
+  try {
+    make_folders(perch.rejected);
+    rename_replace(perch.inbox / name, perch.rejected / name);
+  } catch (const std::exception&) {
+    // Left in the inbox, where it holds nothing up: the next poll tries again.
+  }
   warnings << "corvel: " << name << " in the inbox of " << perch.id.str()
            << " is not a message; moved it to " << base::utf8_from_path(perch.rejected) << "\n";
 }
@@ -71,20 +74,18 @@ CommitOutcome commit_message(const Store& store, const Identity& target,
                              const MessageHeader& header, std::string_view body) {
   const PerchPaths perch = store.perch(target);
   if (!store.is_ready(target)) return CommitOutcome::no_perch;
-  std::filesystem::create_directories(perch.inbox);
+  make_folders(perch.inbox);
   const auto temp = create_unique_file(perch.inbox, TEMP_PREFIX, encode_message(header, body));
   try {
     const auto held = store.lock(perch);
     // The perch may have been stopped since the first look; its lock decides.
     if (!held || !store.is_ready(target)) {
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
+      remove_quietly(temp);
       return CommitOutcome::no_perch;
     }
     publish(*held, perch, temp);
   } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
+    remove_quietly(temp);
     throw;
   }
   return CommitOutcome::committed;

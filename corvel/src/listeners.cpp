@@ -59,7 +59,7 @@ std::vector<ListenerEntry> list_listeners(const PerchPaths& perch) {
 }
 
 std::filesystem::path register_listener(const PerchPaths& perch, std::uint16_t port) {
-  std::filesystem::create_directories(perch.listeners);
+  make_folders(perch.listeners);
   const auto file = perch.listeners / (std::string(LISTENER_PREFIX) +
                                        std::to_string(current_pid()) + "-" + std::to_string(port));
   write_file_atomic(file, "");
@@ -72,10 +72,7 @@ void wake_listeners(const PerchPaths& perch) {
 
 int end_listeners(const PerchPaths& perch) {
   const auto entries = list_listeners(perch);
-  for (const auto& entry : entries) {
-    std::error_code ignored;
-    std::filesystem::remove(entry.file, ignored);
-  }
+  for (const auto& entry : entries) remove_quietly(entry.file);
   wake(entries);
   return static_cast<int>(entries.size());
 }
@@ -90,8 +87,7 @@ bool has_live_listener(const PerchPaths& perch) {
 void remove_dead_listeners(const PerchPaths& perch) {
   for (const auto& entry : list_listeners(perch)) {
     if (process_alive(entry.pid)) continue;
-    std::error_code ignored;
-    std::filesystem::remove(entry.file, ignored);
+    remove_quietly(entry.file);
   }
 }
 

@@ -102,7 +102,7 @@ void Store::setup(const Identity& id, const PerchRecord& record) const {
     throw StoreError("a perch named " + twin->str() + " already exists; perch names that differ " +
                      "only in letter case are one name on Windows, so choose another name");
   }
-  std::filesystem::create_directories(paths.inbox);
+  make_folders(paths.inbox);
   const auto held = lock(paths);
   write_file_atomic(paths.info, record_to_json(record));
   if (!has_file(paths.ready)) write_file_atomic(paths.ready, "");
@@ -127,9 +127,9 @@ bool Store::stop(const Identity& id) const {
   if (has_directory(paths.dir) && !named_exactly(id)) return false;
   bool was_ready = false;
   if (const auto held = lock(paths)) {
-    std::error_code error;
-    was_ready = std::filesystem::remove(paths.ready, error);
-    std::filesystem::remove(paths.info, error);
+    was_ready = has_file(paths.ready);
+    remove_quietly(paths.ready);
+    remove_quietly(paths.info);
   }
   end_listeners(paths);
   return was_ready;
