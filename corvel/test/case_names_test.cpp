@@ -7,9 +7,13 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <set>
+#include <variant>
 
+#include "base/dir_entries.h"
+#include "base/long_path.h"
 #include "base/temp_dir.h"
 #include "base/utf8_path.h"
 #include "message.h"
@@ -92,14 +96,27 @@ TEST_F(CaseNamesTest, PerchesOfAnOlderStoreThatDifferOnlyInCaseKeepWorking) {
   EXPECT_EQ(corvel({"poll", "Alpha", "--once"}).out, "__REPLY_TO__:friend\nto Alpha\n");
 }
 
+// The names in dir, read at any path length (a temporary folder may be deep).
+std::vector<std::string> names_in(const fs::path& dir) {
+  const auto listed = base::list_directory(dir);
+  std::vector<std::string> names;
+  if (const auto* entries = std::get_if<std::vector<base::DirEntry>>(&listed)) {
+    for (const auto& entry : *entries) names.push_back(entry.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<StoredMessage> message_at(const fs::path& path) {
+  std::ifstream in(base::long_path(path), std::ios::binary);
+  return decode_message(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
 // The id of the message that the reply just committed to target's inbox answers.
 std::string answered_id(const fs::path& inbox) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(inbox)) files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  std::ifstream in(files.back(), std::ios::binary);
-  const std::string text(std::istreambuf_iterator<char>(in), {});
-  const auto message = decode_message(text);
+  const auto names = names_in(inbox);
+  if (names.empty()) return "(no message)";
+  const auto message = message_at(inbox / names.back());
   return message ? message->header.re : "(unreadable)";
 }
 
@@ -112,17 +129,15 @@ TEST_F(CaseNamesTest, SendersNamedAlikeNeverShareAReceivedFile) {
   ASSERT_EQ(corvel({"poll", "bird", "--once"}).exit_code, 0);
   // Their files differ even to a file system that ignores letter case.
   std::set<std::string> folded;
-  for (const auto& entry : fs::directory_iterator(data / "bird/received")) {
-    std::string name = base::utf8_from_path(entry.path().filename());
+  for (std::string name : names_in(data / "bird/received")) {
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     folded.insert(name);
   }
   EXPECT_EQ(folded.size(), 2u);
   // The reply to Bob answers Bob's message, not the later one of bob.
   std::string bobs_id;
-  for (const auto& entry : fs::directory_iterator(data / "bird/received")) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    const auto message = decode_message(std::string(std::istreambuf_iterator<char>(in), {}));
+  for (const auto& name : names_in(data / "bird/received")) {
+    const auto message = message_at(data / "bird/received" / base::path_from_utf8(name));
     if (message && message->header.from == "Bob") bobs_id = message->header.id;
   }
   ASSERT_FALSE(bobs_id.empty());
@@ -137,8 +152,9 @@ TEST_F(CaseNamesTest, AReceivedFileOfAnOlderStoreIsStillAnswered) {
   MessageHeader header;
   header.id = "0123456789abcdef";
   header.from = "Bob";
-  fs::create_directories(data / "bird/received");
-  std::ofstream(data / "bird/received/Bob", std::ios::binary) << encode_message(header, "old\n");
+  fs::create_directories(base::long_path(data / "bird/received"));
+  std::ofstream(base::long_path(data / "bird/received/Bob"), std::ios::binary)
+      << encode_message(header, "old\n");
   const auto replied = corvel({"reply", "Bob", "bird"}, "answer\n");
   ASSERT_EQ(replied.exit_code, 0) << replied.err;
   EXPECT_EQ(answered_id(data / "Bob/inbox"), "0123456789abcdef");
