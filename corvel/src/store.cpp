@@ -73,8 +73,13 @@ void Store::check_folders(const PerchPaths& perch) const {
 }
 
 std::vector<Identity> Store::ready_perches() const {
+  // The listing gives the names exactly as stored, so no further look at the names is needed.
   std::vector<Identity> ids = perch_ids();
-  std::erase_if(ids, [this](const Identity& id) { return !is_ready(id); });
+  std::erase_if(ids, [this](const Identity& id) {
+    const PerchPaths paths = perch(id);
+    check_folders(paths);
+    return !has_file(paths.ready);
+  });
   return ids;
 }
 
