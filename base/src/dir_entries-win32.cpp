@@ -7,9 +7,13 @@
 namespace base {
 namespace {
 
-EntryKind kind_of_attributes(DWORD attributes) {
-  // Junctions and mount points are reparse points as symbolic links are: each leads elsewhere.
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::link;
+// A reparse point that stands for another name (a symbolic link, a junction, a mount point)
+// leads elsewhere; others (a file that a cloud service keeps as a placeholder, say) are the
+// file or folder they seem to be.
+EntryKind kind_of(DWORD attributes, DWORD reparse_tag) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(reparse_tag)) {
+    return EntryKind::link;
+  }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::directory;
   if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return EntryKind::other;
   return EntryKind::file;
@@ -31,7 +35,8 @@ std::variant<std::vector<DirEntry>, OsError> list_directory(const std::filesyste
   for (;;) {
     const std::wstring_view name = found.cFileName;
     if (name != L"." && name != L"..") {
-      entries.push_back(DirEntry{utf8_from_wide(name), kind_of_attributes(found.dwFileAttributes)});
+      entries.push_back(
+          DirEntry{utf8_from_wide(name), kind_of(found.dwFileAttributes, found.dwReserved0)});
     }
     if (!FindNextFileW(search, &found)) break;
   }
@@ -42,8 +47,18 @@ std::variant<std::vector<DirEntry>, OsError> list_directory(const std::filesyste
 }
 
 std::variant<EntryKind, OsError> entry_kind(const std::filesystem::path& path) {
-  const DWORD attributes = GetFileAttributesW(long_path(path).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) return kind_of_attributes(attributes);
+  const std::wstring wide = long_path(path).wstring();
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return kind_of(attributes, 0);
+    // Only a search names the reparse tag; a point whose tag cannot be read counts as a link.
+    WIN32_FIND_DATAW found{};
+    const HANDLE search =
+        FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return EntryKind::link;
+    FindClose(search);
+    return kind_of(found.dwFileAttributes, found.dwReserved0);
+  }
   const OsError error = last_os_error();
   if (error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND) {
     return EntryKind::missing;

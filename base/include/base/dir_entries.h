@@ -11,8 +11,8 @@
 
 namespace base {
 
-// What a name in a folder is. A symbolic link, and on Windows any reparse point (a junction, a
-// mount point), is a link whatever it points to.
+// What a name in a folder is. A symbolic link, and on Windows any reparse point that stands for
+// another name (a symbolic link, a junction, a mount point), is a link whatever it points to.
 enum class EntryKind { missing, file, directory, link, other };
 
 // One entry of a folder: its name as UTF-8 and its kind.
