@@ -58,6 +58,7 @@ struct CrashCase {
   const char* name;
   std::string message;
   std::string output;
+  std::string written_first = {};  // the line the test writes to std::cout before it ends
 };
 
 std::vector<CrashCase> crash_cases() {
@@ -73,10 +74,19 @@ std::vector<CrashCase> crash_cases() {
   // The Windows C runtime's abort() exits with code 3 rather than raising a signal.
   std::string abort =
       ON_WINDOWS ? "exited with code 3 before its result" : "terminated by signal 6 (SIGABRT)";
-  return {{"crash::segfault", segfault, segfault_output},
-          {"crash::abort", abort, "aborting on purpose\n"},
-          {"crash::exit", "exited with code 3 before its result", ""},
-          {"crash::thread_exception", abort, "escaped from a helper thread"}};
+  std::string overflow = segfault;
+  if (ON_WINDOWS) overflow = "terminated by exception 0xc00000fd (stack overflow)";
+  std::string overflow_output = SANITIZER != nullptr ? "Sanitizer" : "";
+  std::vector<CrashCase> cases = {
+      {"crash::segfault", segfault, segfault_output},
+      {"crash::stack_overflow", overflow, overflow_output},
+      {"crash::abort", abort, "aborting on purpose\n"},
+      {"crash::exit", "exited with code 3 before its result", ""},
+      {"crash::quick_exit", "exited with code 3 before its result", ""},
+      {"crash::thread_exception", abort, "escaped from a helper thread"}};
+  // What the test wrote before its end reaches the parent in every case.
+  for (CrashCase& c : cases) c.written_first = std::string(c.name) + " wrote this first\n";
+  return cases;
 }
 
 TEST(Isolate, EachCrashFailsOnlyItsOwnTest) {
@@ -86,15 +96,18 @@ TEST(Isolate, EachCrashFailsOnlyItsOwnTest) {
       {"b_fails", "FAILED"},
       {"crash::abort", "FAILED"},
       {"crash::exit", "FAILED"},
+      {"crash::quick_exit", "FAILED"},
       {"crash::segfault", "FAILED"},
+      {"crash::stack_overflow", "FAILED"},
       {"crash::thread_exception", "FAILED"},
       {"hang::sleeps", "ignored, sleeps a minute"},
       {"ignored_passes", "ignored, passes when run"},
+      {"lingers::background", "ignored, leaves a process behind"},
       {QUOTED_NAME, "ok"},
       {"z_passes", "ok"},
   };
   EXPECT_EQ(result_lines(result.out), expected) << result.out;
-  EXPECT_NE(result.out.find("test result: FAILED. 3 passed; 5 failed; 2 ignored; 0 measured; 0 "
+  EXPECT_NE(result.out.find("test result: FAILED. 3 passed; 7 failed; 3 ignored; 0 measured; 0 "
                             "filtered out"),
             std::string::npos)
       << result.out;
@@ -138,6 +151,8 @@ TEST(Isolate, CrashesSayHowTheChildEnded) {
     EXPECT_EQ(events.result()->event, "failed");
     EXPECT_EQ(events.result()->message, crash.message);
     EXPECT_NE(events.result()->captured.find(crash.output), std::string::npos)
+        << events.result()->captured;
+    EXPECT_TRUE(events.result()->captured.starts_with(crash.written_first))
         << events.result()->captured;
 
     std::string short_name = std::string(crash.name).substr(std::string("crash::").size());
@@ -204,6 +219,18 @@ TEST(Isolate, NameWithQuotesAndSpacesReachesTheChild) {
   EXPECT_EQ(result.exit_code, 0) << result.out;
 }
 
+// A test that leaves a process behind holding its output passes, as it did: once the test's
+// process has ended, its output is waited for a short while only, and then what it left behind
+// is ended, before that writes its late line.
+TEST(Isolate, AProcessLeftBehindNeitherHoldsTheRunNorChangesTheResult) {
+  ProgramResult result =
+      run_isolated({"--include-ignored", "--exact", "lingers::background", "a_passes"});
+  std::map<std::string, std::string> expected = {{"a_passes", "ok"}, {"lingers::background", "ok"}};
+  EXPECT_EQ(result_lines(result.out), expected) << result.out;
+  EXPECT_EQ(result.out.find("the process left behind still runs"), std::string::npos) << result.out;
+  EXPECT_EQ(result.exit_code, 0);
+}
+
 // Without capture the child's output passes through: its standard error as it is, its standard
 // output but for its events. The results are the same.
 TEST(Isolate, WithoutCaptureTheChildOutputPassesThrough) {
@@ -212,7 +239,7 @@ TEST(Isolate, WithoutCaptureTheChildOutputPassesThrough) {
   std::map<std::string, std::string> expected = {{"b_fails", "b_fails is about to fail"},
                                                  {"crash::abort", "FAILED"}};
   EXPECT_EQ(result_lines(result.out), expected) << result.out;
-  EXPECT_NE(result.out.find("note: " + crash_cases()[1].message), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("note: " + crash_cases()[2].message), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("\"type\""), std::string::npos) << result.out;
   EXPECT_NE(result.err.find("assertion `left == right` failed: arithmetic"), std::string::npos)
       << result.err;

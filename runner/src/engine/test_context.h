@@ -1,7 +1,9 @@
 // One running test's state: its captured output and its first failure.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,6 +13,10 @@
 #include "runner/runner.h"
 
 namespace runner {
+
+// How much of a test's output is kept: what a test writes beyond it is counted, not kept, so a
+// test that writes without end cannot take the run's memory with it.
+inline constexpr std::size_t CAPTURE_LIMIT_BYTES = std::size_t{64} * 1024 * 1024;
 
 // Shared by the test's thread and the helper threads that adopt it, which write and fail
 // under its lock. Always owned by a std::shared_ptr, so that it can be handed to them.
@@ -23,23 +29,28 @@ class TestContext : public std::enable_shared_from_this<TestContext> {
 
   bool captures() const { return captures_; }
   void append(const char* bytes, std::size_t size) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    output_.append(bytes, size);
+    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::size_t room = CAPTURE_LIMIT_BYTES - std::min(output_.size(), CAPTURE_LIMIT_BYTES);
+    output_.append(bytes, std::min(size, room));
+    if (size > room) cut_ += size - room;
   }
-  // What was captured so far.
-  std::string copy() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return output_;
-  }
-  // What was captured so far, leaving the capture empty.
+  // What was captured so far, leaving the capture empty; a note at its end tells how much
+  // output was cut.
   std::string take() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return std::move(output_);
+    std::lock_guard<std::timed_mutex> lock(mutex_);
+    return take_locked();
+  }
+  // As take(), or nullopt when the capture stays locked for `patience` (its thread may have
+  // crashed inside it).
+  std::optional<std::string> try_take(std::chrono::milliseconds patience) {
+    std::unique_lock<std::timed_mutex> lock(mutex_, patience);
+    if (!lock.owns_lock()) return std::nullopt;
+    return take_locked();
   }
 
   // Keeps `failure` as the test's failure unless one was recorded before.
   void record_failure(FailurePayload failure) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::timed_mutex> lock(mutex_);
     if (failed_.load(std::memory_order_relaxed)) return;
     failure_ = std::move(failure);
     failed_.store(true, std::memory_order_release);
@@ -48,14 +59,27 @@ class TestContext : public std::enable_shared_from_this<TestContext> {
   std::optional<FailurePayload> failure() {
     // Most tests never fail: they take no lock here.
     if (!failed_.load(std::memory_order_acquire)) return std::nullopt;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::timed_mutex> lock(mutex_);
     return failure_;
   }
 
  private:
+  std::string take_locked() {
+    std::string taken = std::move(output_);
+    output_.clear();
+    if (cut_ != 0) {
+      taken += "\n[" + std::to_string(cut_) +
+               " more bytes of output were cut: a test's output is kept up to " +
+               std::to_string(CAPTURE_LIMIT_BYTES / (1024 * 1024)) + " MiB]\n";
+      cut_ = 0;
+    }
+    return taken;
+  }
+
   const bool captures_;
-  std::mutex mutex_;
+  std::timed_mutex mutex_;
   std::string output_;
+  std::size_t cut_ = 0;  // bytes written beyond the limit
   std::atomic<bool> failed_{false};
   FailurePayload failure_;
 };

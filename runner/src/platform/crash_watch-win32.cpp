@@ -33,23 +33,68 @@ bool watching = false;
   ExitProcess(status);
 }
 
+// The status a crash ends the process with: the watch's, or the crash's own.
+UINT crash_status(UINT own) {
+  return crash_exit_status == END_AS_CRASHED ? own : static_cast<UINT>(crash_exit_status);
+}
+
+struct PendingEnd {
+  AbnormalEnd end;
+  UINT status;
+};
+
+DWORD WINAPI handle_pending(void* pending) {
+  auto* end = static_cast<PendingEnd*>(pending);
+  handle(end->end, end->status);
+}
+
 LONG WINAPI on_exception(EXCEPTION_POINTERS* info) {
-  handle(
-      {termination_text(static_cast<std::uint32_t>(info->ExceptionRecord->ExceptionCode)), false},
-      static_cast<UINT>(crash_exit_status));
+  DWORD code = info->ExceptionRecord->ExceptionCode;
+  PendingEnd pending{{termination_text(static_cast<std::uint32_t>(code)), false},
+                     crash_status(static_cast<UINT>(code))};
+  if (code != EXCEPTION_STACK_OVERFLOW) handle(pending.end, pending.status);
+  // What is left of an overflowed stack (the thread's guarantee) is too little for writing the
+  // reports: a thread of its own does that while this one waits for the end.
+  HANDLE thread = CreateThread(nullptr, 0, handle_pending, &pending, 0, nullptr);
+  if (thread != nullptr) WaitForSingleObject(thread, INFINITE);
+  TerminateProcess(GetCurrentProcess(), pending.status);
+  ExitProcess(pending.status);
 }
 
 void on_abort(int) {
-  handle({"terminated by abort()", false}, static_cast<UINT>(crash_exit_status));
+  // 3: the status the C runtime's abort() ends a process with.
+  handle({"terminated by abort()", false}, crash_status(3));
+}
+
+// Crashes of this process and of those it starts end them at once: no error dialog waits for a
+// click, and no report service or debugger is asked first.
+void keep_dialogs_and_debuggers_away() {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  using SetWerFlags = HRESULT(WINAPI*)(DWORD);
+  constexpr DWORD WER_FAULT_REPORTING_NO_UI = 0x20;
+  static const auto set_wer_flags = reinterpret_cast<SetWerFlags>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "WerSetFlags")));
+  if (set_wer_flags != nullptr) set_wer_flags(WER_FAULT_REPORTING_NO_UI);
+}
+
+const char* console_event_text(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+      return "terminated by Ctrl-C";
+    case CTRL_BREAK_EVENT:
+      return "terminated by a console break event";
+    case CTRL_CLOSE_EVENT:
+      return "terminated by the console's closing";
+    default:
+      return nullptr;
+  }
 }
 
 BOOL WINAPI on_console_event(DWORD event) {
-  if (event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-  // CONTROL_C_EXIT: the status a console's break gives a process that does not handle it.
-  handle({event == CTRL_BREAK_EVENT ? "terminated by a console break event"
-                                    : "terminated by the console's closing",
-          true},
-         static_cast<UINT>(CONTROL_C_EXIT));
+  const char* text = console_event_text(event);
+  if (text == nullptr) return FALSE;
+  // CONTROL_C_EXIT: the status Ctrl-C or a break gives a process that does not handle it.
+  handle({text, true}, static_cast<UINT>(CONTROL_C_EXIT));
 }
 
 }  // namespace
@@ -58,6 +103,7 @@ void start_crash_watch(AbnormalEndHandler handler, int crash_status) {
   end_handler = handler;
   crash_exit_status = crash_status;
   claimed = false;
+  keep_dialogs_and_debuggers_away();
   previous_filter = SetUnhandledExceptionFilter(on_exception);
   previous_abort = std::signal(SIGABRT, on_abort);
   SetConsoleCtrlHandler(on_console_event, TRUE);
