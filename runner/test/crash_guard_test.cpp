@@ -24,18 +24,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+struct CrashCase {
+  const char* test;
+  const char* how;  // as the reports describe the end
+};
+
 class CrashGuard : public ScratchDirTest {
  protected:
+  // Runs a_passes and then `c.test` serially with the report files, and checks what each says.
+  void expect_crash_handled(const CrashCase& c);
+
   EnvChanges report_files() const {
     return {{"TESTRUN_JUNIT_FILE", path("run.xml")},
             {"TESTRUN_JSON_FILE", path("run.json")},
             {"TEST_PREMATURE_EXIT_FILE", path("premature")}};
   }
-};
-
-struct CrashCase {
-  const char* test;
-  const char* how;  // as the reports describe the end
 };
 
 TEST_F(CrashGuard, ACrashNamesTheTestAndCompletesTheReports) {
@@ -50,9 +53,17 @@ TEST_F(CrashGuard, ACrashNamesTheTestAndCompletesTheReports) {
       {"crash::abort", abort_text},
       {"crash::thread_exception", abort_text},
       {"crash::exit", "ended by a call to exit()"},
-      {"crash::quick_exit", "ended by a call to quick_exit()"},
   };
-  for (const CrashCase& c : cases) {
+  for (const CrashCase& c : cases) expect_crash_handled(c);
+}
+
+TEST_F(CrashGuard, QuickExitCompletesTheReportsAsExitDoes) {
+  if (ON_WINDOWS) GTEST_SKIP() << "MinGW-w64's C runtime (msvcrt) has no quick_exit";
+  expect_crash_handled({"crash::quick_exit", "ended by a call to quick_exit()"});
+}
+
+void CrashGuard::expect_crash_handled(const CrashCase& c) {
+  {
     SCOPED_TRACE(c.test);
     // Serial, so that the crashing test is the only one running; a_passes has finished.
     ProgramResult result = run_fixture(

@@ -28,6 +28,9 @@ constexpr const char* SANITIZER = "thread";
 constexpr const char* SANITIZER = nullptr;
 #endif
 
+// MinGW-w64's msvcrt has no quick_exit, and the fixture no crash::quick_exit there.
+constexpr bool HAS_QUICK_EXIT = !ON_WINDOWS;
+
 constexpr const char* QUOTED_NAME = R"(quoting::say \"hi\" to "you" \)";
 
 // The crashes fixture in the isolated mode, not itself a child of one.
@@ -82,8 +85,9 @@ std::vector<CrashCase> crash_cases() {
       {"crash::stack_overflow", overflow, overflow_output},
       {"crash::abort", abort, "aborting on purpose\n"},
       {"crash::exit", "exited with code 3 before its result", ""},
-      {"crash::quick_exit", "exited with code 3 before its result", ""},
       {"crash::thread_exception", abort, "escaped from a helper thread"}};
+  if (HAS_QUICK_EXIT)
+    cases.push_back({"crash::quick_exit", "exited with code 3 before its result", ""});
   // What the test wrote before its end reaches the parent in every case.
   for (CrashCase& c : cases) c.written_first = std::string(c.name) + " wrote this first\n";
   return cases;
@@ -96,7 +100,6 @@ TEST(Isolate, EachCrashFailsOnlyItsOwnTest) {
       {"b_fails", "FAILED"},
       {"crash::abort", "FAILED"},
       {"crash::exit", "FAILED"},
-      {"crash::quick_exit", "FAILED"},
       {"crash::segfault", "FAILED"},
       {"crash::stack_overflow", "FAILED"},
       {"crash::thread_exception", "FAILED"},
@@ -106,9 +109,11 @@ TEST(Isolate, EachCrashFailsOnlyItsOwnTest) {
       {QUOTED_NAME, "ok"},
       {"z_passes", "ok"},
   };
+  if (HAS_QUICK_EXIT) expected["crash::quick_exit"] = "FAILED";
   EXPECT_EQ(result_lines(result.out), expected) << result.out;
-  EXPECT_NE(result.out.find("test result: FAILED. 3 passed; 7 failed; 3 ignored; 0 measured; 0 "
-                            "filtered out"),
+  std::string failed = HAS_QUICK_EXIT ? "7" : "6";
+  EXPECT_NE(result.out.find("test result: FAILED. 3 passed; " + failed +
+                            " failed; 3 ignored; 0 measured; 0 filtered out"),
             std::string::npos)
       << result.out;
   EXPECT_EQ(result.exit_code, 101);

@@ -99,8 +99,7 @@ void on_quick_exit() {
 }
 
 void register_exit_hooks() {
-  static const bool registered =
-      std::atexit(on_exit) == 0 && std::at_quick_exit(on_quick_exit) == 0;
+  static const bool registered = std::atexit(on_exit) == 0 && at_quick_exit_call(on_quick_exit);
   (void)registered;
 }
 

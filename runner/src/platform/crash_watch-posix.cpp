@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iterator>
@@ -116,6 +117,10 @@ void stop_crash_watch() {
   close(wake_pipe[0]);
   close(wake_pipe[1]);
   wake_pipe[0] = wake_pipe[1] = -1;
+}
+
+bool at_quick_exit_call(void (*hook)()) {
+  return std::at_quick_exit(hook) == 0;
 }
 
 void end_process_now(int status) {

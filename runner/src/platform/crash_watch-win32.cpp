@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/crash_watch.h"
 #include "platform/termination_text.h"
@@ -116,6 +117,15 @@ void stop_crash_watch() {
   SetConsoleCtrlHandler(on_console_event, FALSE);
   std::signal(SIGABRT, previous_abort);
   SetUnhandledExceptionFilter(previous_filter);
+}
+
+bool at_quick_exit_call(void (*hook)()) {
+#if defined(_UCRT) || defined(_MSC_VER)
+  return ::at_quick_exit(hook) == 0;
+#else
+  (void)hook;  // msvcrt has no quick_exit
+  return false;
+#endif
 }
 
 void end_process_now(int status) {

@@ -30,6 +30,9 @@ inline constexpr int END_AS_CRASHED = -1;
 void start_crash_watch(AbnormalEndHandler handler, int crash_status);
 // Stops watching and puts back what handled those events before.
 void stop_crash_watch();
+// Registers `hook` to run when quick_exit() is called. False where the C library has no
+// quick_exit (MinGW-w64's msvcrt): nothing can call it there.
+bool at_quick_exit_call(void (*hook)());
 // Ends the process at once with `status`, running no exit handlers and no destructors.
 [[noreturn]] void end_process_now(int status);
 

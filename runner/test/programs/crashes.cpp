@@ -5,7 +5,7 @@
 //   crash::segfault          an invalid write through a null pointer (SIGSEGV, access violation)
 //   crash::abort             std::abort, after a line on standard error
 //   crash::exit              std::exit(3)
-//   crash::quick_exit        std::quick_exit(3)
+//   crash::quick_exit        std::quick_exit(3), where the C library has it
 //   crash::stack_overflow    recursion without end (SIGSEGV, stack overflow)
 //   crash::thread_exception  an exception escaping a plain std::thread (std::terminate)
 //   hang::sleeps             sleeps a minute; ignored unless run with --include-ignored
@@ -57,9 +57,15 @@ void exit_with_three() {
   std::exit(3);
 }
 
+// MinGW-w64's msvcrt has no quick_exit: there the row is left out.
+#if defined(_WIN32) && !defined(_UCRT) && !defined(_MSC_VER)
+#define CRASHES_QUICK_EXIT_ROW
+#else
 void quick_exit_with_three() {
   std::quick_exit(3);
 }
+#define CRASHES_QUICK_EXIT_ROW {"quick_exit", quick_exit_with_three},
+#endif
 
 // Each frame holds a buffer the compiler cannot drop, and the call (through a pointer read at
 // run time, so that the compiler sees no recursion to refuse) is no tail call.
@@ -82,8 +88,7 @@ void throw_on_plain_thread() {
 constexpr Action crashes[] = {{"segfault", write_through_null},
                               {"abort", abort_with_note},
                               {"exit", exit_with_three},
-                              {"quick_exit", quick_exit_with_three},
-                              {"stack_overflow", overflow_the_stack},
+                              CRASHES_QUICK_EXIT_ROW{"stack_overflow", overflow_the_stack},
                               {"thread_exception", throw_on_plain_thread}};
 
 // The process left behind by lingers::background: this program again (Windows) or a copy of
