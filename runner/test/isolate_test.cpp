@@ -228,12 +228,20 @@ TEST(Isolate, NameWithQuotesAndSpacesReachesTheChild) {
 // process has ended, its output is waited for a short while only, and then what it left behind
 // is ended, before that writes its late line.
 TEST(Isolate, AProcessLeftBehindNeitherHoldsTheRunNorChangesTheResult) {
-  ProgramResult result =
-      run_isolated({"--include-ignored", "--exact", "lingers::background", "a_passes"});
-  std::map<std::string, std::string> expected = {{"a_passes", "ok"}, {"lingers::background", "ok"}};
-  EXPECT_EQ(result_lines(result.out), expected) << result.out;
-  EXPECT_EQ(result.out.find("the process left behind still runs"), std::string::npos) << result.out;
-  EXPECT_EQ(result.exit_code, 0);
+  for (bool capture : {true, false}) {
+    SCOPED_TRACE(capture ? "captured" : "--nocapture");
+    std::vector<std::string> args = {"--include-ignored", "--test-threads",      "1",
+                                     "--exact",           "lingers::background", "a_passes"};
+    if (!capture) args.emplace_back("--nocapture");
+    ProgramResult result = run_isolated(args);
+    std::map<std::string, std::string> expected = {{"a_passes", "ok"},
+                                                   {"lingers::background", "ok"}};
+    if (!capture) expected["a_passes"] = "a_passes has passed";  // its output starts the line
+    EXPECT_EQ(result_lines(result.out), expected) << result.out;
+    EXPECT_EQ(result.out.find("the process left behind still runs"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.exit_code, 0);
+  }
 }
 
 // Without capture the child's output passes through: its standard error as it is, its standard
@@ -241,8 +249,9 @@ TEST(Isolate, AProcessLeftBehindNeitherHoldsTheRunNorChangesTheResult) {
 TEST(Isolate, WithoutCaptureTheChildOutputPassesThrough) {
   ProgramResult result =
       run_isolated({"--nocapture", "--test-threads", "1", "b_fails", "crash::abort"});
+  // The crashing test's output reaches the run too, before the crash.
   std::map<std::string, std::string> expected = {{"b_fails", "b_fails is about to fail"},
-                                                 {"crash::abort", "FAILED"}};
+                                                 {"crash::abort", "crash::abort wrote this first"}};
   EXPECT_EQ(result_lines(result.out), expected) << result.out;
   EXPECT_NE(result.out.find("note: " + crash_cases()[2].message), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("\"type\""), std::string::npos) << result.out;

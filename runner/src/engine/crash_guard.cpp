@@ -62,6 +62,10 @@ void report_abnormal_end(const AbnormalEnd& end) {
 // test's output written there is the output of its failure.
 void hand_output_to_parent() {
   for (const TestOutput& test : running_outputs(CAPTURE_PATIENCE)) write_to(stdout, test.output);
+  // What the test wrote through C stdio is output of its failure too; a crash would lose what
+  // waits in a buffer (Windows buffers standard error when it is a pipe).
+  std::fflush(stdout);
+  std::fflush(stderr);
 }
 
 void child_abnormal_end(const AbnormalEnd&) {

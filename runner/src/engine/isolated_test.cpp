@@ -1,7 +1,9 @@
 #include "engine/isolated_test.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "engine/capture.h"
@@ -118,10 +120,23 @@ std::optional<std::string> collect(subprocess::Child& child, const TestEntry& en
 }
 
 // --no-capture: standard error is the parent's own; standard output passes through line by
-// line as it comes, but for the event lines.
+// line as it comes, but for the event lines. The child's end is awaited beside the reading:
+// once it has ended, its output is read for AFTER_EXIT_GRACE at most, then what it left behind
+// is ended, which closes the pipe.
 std::optional<std::string> stream(subprocess::Child& child, const TestEntry& entry, ChildEnd& end) {
   child.take_stdin().close();
   subprocess::Pipe out = child.take_stdout();
+  std::mutex mutex;
+  std::condition_variable reading_ended;
+  bool read_all = false;
+  std::variant<std::optional<subprocess::ExitStatus>, subprocess::OsError> waited;
+  std::thread waiter([&] {
+    waited = child.wait_until(Clock::time_point::max());
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!reading_ended.wait_for(lock, AFTER_EXIT_GRACE, [&] { return read_all; })) {
+      child.end_group();
+    }
+  });
   ChildEventReader reader(entry.name);
   char buffer[4096];
   for (;;) {
@@ -132,7 +147,12 @@ std::optional<std::string> stream(subprocess::Child& child, const TestEntry& ent
   }
   pass_through(stdout, stdout_mutex(), reader.finish());
   out.close();
-  auto waited = child.wait_until(Clock::time_point::max());
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    read_all = true;
+  }
+  reading_ended.notify_all();
+  waiter.join();
   if (auto* error = std::get_if<subprocess::OsError>(&waited)) {
     return subprocess::error_display(*error);
   }

@@ -39,27 +39,36 @@ UINT crash_status(UINT own) {
   return crash_exit_status == END_AS_CRASHED ? own : static_cast<UINT>(crash_exit_status);
 }
 
-struct PendingEnd {
-  AbnormalEnd end;
-  UINT status;
-};
-
-DWORD WINAPI handle_pending(void* pending) {
-  auto* end = static_cast<PendingEnd*>(pending);
-  handle(end->end, end->status);
-}
-
 LONG WINAPI on_exception(EXCEPTION_POINTERS* info) {
   DWORD code = info->ExceptionRecord->ExceptionCode;
-  PendingEnd pending{{termination_text(static_cast<std::uint32_t>(code)), false},
-                     crash_status(static_cast<UINT>(code))};
-  if (code != EXCEPTION_STACK_OVERFLOW) handle(pending.end, pending.status);
-  // What is left of an overflowed stack (the thread's guarantee) is too little for writing the
-  // reports: a thread of its own does that while this one waits for the end.
-  HANDLE thread = CreateThread(nullptr, 0, handle_pending, &pending, 0, nullptr);
-  if (thread != nullptr) WaitForSingleObject(thread, INFINITE);
-  TerminateProcess(GetCurrentProcess(), pending.status);
-  ExitProcess(pending.status);
+  handle({termination_text(static_cast<std::uint32_t>(code)), false},
+         crash_status(static_cast<UINT>(code)));
+}
+
+// A stack overflow: what is left of the thread's stack is too little for the search of a
+// handler, let alone for writing the reports (Wine ends such a thread silently instead of
+// calling the unhandled-exception filter). A handler called first of all hands the crash to
+// the watcher thread, started beforehand, and waits there for the process to end.
+HANDLE overflow_event = nullptr;
+HANDLE overflow_watcher = nullptr;
+void* vectored_handler = nullptr;
+std::atomic<bool> overflowed{false};
+
+LONG WINAPI on_first_chance(EXCEPTION_POINTERS* info) {
+  if (info->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW) {
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  overflowed = true;
+  SetEvent(overflow_event);
+  WaitForSingleObject(GetCurrentProcess(), INFINITE);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+DWORD WINAPI watch_for_overflow(void*) {
+  WaitForSingleObject(overflow_event, INFINITE);
+  if (!overflowed) return 0;  // stopped
+  handle({termination_text(static_cast<std::uint32_t>(EXCEPTION_STACK_OVERFLOW)), false},
+         crash_status(static_cast<UINT>(EXCEPTION_STACK_OVERFLOW)));
 }
 
 void on_abort(int) {
@@ -108,6 +117,13 @@ void start_crash_watch(AbnormalEndHandler handler, int crash_status) {
   previous_filter = SetUnhandledExceptionFilter(on_exception);
   previous_abort = std::signal(SIGABRT, on_abort);
   SetConsoleCtrlHandler(on_console_event, TRUE);
+  overflowed = false;
+  overflow_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (overflow_event != nullptr) {
+    overflow_watcher = CreateThread(nullptr, 0, watch_for_overflow, nullptr, 0, nullptr);
+    if (overflow_watcher != nullptr)
+      vectored_handler = AddVectoredExceptionHandler(1, on_first_chance);
+  }
   watching = true;
 }
 
@@ -117,6 +133,16 @@ void stop_crash_watch() {
   SetConsoleCtrlHandler(on_console_event, FALSE);
   std::signal(SIGABRT, previous_abort);
   SetUnhandledExceptionFilter(previous_filter);
+  if (vectored_handler != nullptr) RemoveVectoredExceptionHandler(vectored_handler);
+  vectored_handler = nullptr;
+  if (overflow_watcher != nullptr) {
+    SetEvent(overflow_event);  // not overflowed: the watcher stops
+    WaitForSingleObject(overflow_watcher, INFINITE);
+    CloseHandle(overflow_watcher);
+    overflow_watcher = nullptr;
+  }
+  if (overflow_event != nullptr) CloseHandle(overflow_event);
+  overflow_event = nullptr;
 }
 
 bool at_quick_exit_call(void (*hook)()) {
