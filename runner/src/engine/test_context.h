@@ -17,6 +17,8 @@ namespace runner {
 // How much of a test's output is kept: what a test writes beyond it is counted, not kept, so a
 // test that writes without end cannot take the run's memory with it.
 inline constexpr std::size_t CAPTURE_LIMIT_BYTES = std::size_t{64} * 1024 * 1024;
+// Room beyond the limit for the note that tells how much was cut.
+inline constexpr std::size_t NOTE_ROOM_BYTES = 256;
 
 // Shared by the test's thread and the helper threads that adopt it, which write and fail
 // under its lock. Always owned by a std::shared_ptr, so that it can be handed to them.
@@ -31,7 +33,13 @@ class TestContext : public std::enable_shared_from_this<TestContext> {
   void append(const char* bytes, std::size_t size) {
     std::lock_guard<std::timed_mutex> lock(mutex_);
     std::size_t room = CAPTURE_LIMIT_BYTES - std::min(output_.size(), CAPTURE_LIMIT_BYTES);
-    output_.append(bytes, std::min(size, room));
+    std::size_t kept = std::min(size, room);
+    if (output_.size() + kept > output_.capacity() &&
+        output_.capacity() > CAPTURE_LIMIT_BYTES / 2) {
+      // Growing by doubling would take twice the limit; the note's room comes with it.
+      output_.reserve(CAPTURE_LIMIT_BYTES + NOTE_ROOM_BYTES);
+    }
+    output_.append(bytes, kept);
     if (size > room) cut_ += size - room;
   }
   // What was captured so far, leaving the capture empty; a note at its end tells how much
