@@ -65,21 +65,17 @@ struct CrashCase {
 };
 
 std::vector<CrashCase> crash_cases() {
-  // A sanitizer catches the invalid write itself, reports it and exits with its own code.
+  // The child's crash handler takes the invalid write before a sanitizer's does, as it does in
+  // a run of its own.
   std::string segfault = ON_WINDOWS ? "terminated by exception 0xc0000005 (access violation)"
                                     : "terminated by signal 11 (SIGSEGV)";
   std::string segfault_output;
-  if (SANITIZER != nullptr) {
-    segfault = std::string("exited with code ") + (SANITIZER[0] == 'a' ? "1" : "66") +
-               " before its result";
-    segfault_output = SANITIZER[0] == 'a' ? "AddressSanitizer: SEGV" : "ThreadSanitizer: SEGV";
-  }
   // The Windows C runtime's abort() exits with code 3 rather than raising a signal.
   std::string abort =
       ON_WINDOWS ? "exited with code 3 before its result" : "terminated by signal 6 (SIGABRT)";
   std::string overflow = segfault;
   if (ON_WINDOWS) overflow = "terminated by exception 0xc00000fd (stack overflow)";
-  std::string overflow_output = SANITIZER != nullptr ? "Sanitizer" : "";
+  std::string overflow_output = segfault_output;
   std::vector<CrashCase> cases = {
       {"crash::segfault", segfault, segfault_output},
       {"crash::stack_overflow", overflow, overflow_output},

@@ -70,8 +70,8 @@ std::atomic<std::terminate_handler> previous_handler{nullptr};
 
 // The live tests, oldest first. A process may end through a path that runs destructors of
 // static storage while test threads still run, so these are never destroyed.
-std::timed_mutex& live_mutex() {
-  static auto* mutex = new std::timed_mutex();
+std::mutex& live_mutex() {
+  static auto* mutex = new std::mutex();
   return *mutex;
 }
 LiveCapture* live_first = nullptr;
@@ -125,20 +125,20 @@ void remove_terminate_hook() {
 
 struct RunningOutputs {
   static void link(LiveCapture& live) {
-    std::lock_guard<std::timed_mutex> lock(live_mutex());
+    std::lock_guard<std::mutex> lock(live_mutex());
     live.previous_ = live_last;
     (live_last != nullptr ? live_last->next_ : live_first) = &live;
     live_last = &live;
   }
   static void unlink(LiveCapture& live) {
-    std::lock_guard<std::timed_mutex> lock(live_mutex());
+    std::lock_guard<std::mutex> lock(live_mutex());
     (live.previous_ != nullptr ? live.previous_->next_ : live_first) = live.next_;
     (live.next_ != nullptr ? live.next_->previous_ : live_last) = live.previous_;
   }
   static std::vector<TestOutput> take(std::chrono::milliseconds patience) {
     std::vector<TestOutput> outputs;
-    std::unique_lock<std::timed_mutex> lock(live_mutex(), patience);
-    if (!lock.owns_lock()) return outputs;
+    if (!lock_within(live_mutex(), patience)) return outputs;
+    std::lock_guard<std::mutex> lock(live_mutex(), std::adopt_lock);
     for (LiveCapture* live = live_first; live != nullptr; live = live->next_) {
       if (!live->context_.captures()) continue;
       if (std::optional<std::string> output = live->context_.try_take(patience)) {

@@ -8,11 +8,23 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "engine/outcome.h"
 #include "runner/runner.h"
 
 namespace runner {
+
+// Locks `mutex` if it comes free within `patience`, trying at short intervals. (Not a timed
+// mutex: ThreadSanitizer does not see a timed lock taken and reports its unlock.)
+inline bool lock_within(std::mutex& mutex, std::chrono::milliseconds patience) {
+  const auto until = std::chrono::steady_clock::now() + patience;
+  while (!mutex.try_lock()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 // How much of a test's output is kept: what a test writes beyond it is counted, not kept, so a
 // test that writes without end cannot take the run's memory with it.
@@ -31,7 +43,7 @@ class TestContext : public std::enable_shared_from_this<TestContext> {
 
   bool captures() const { return captures_; }
   void append(const char* bytes, std::size_t size) {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     std::size_t room = CAPTURE_LIMIT_BYTES - std::min(output_.size(), CAPTURE_LIMIT_BYTES);
     std::size_t kept = std::min(size, room);
     if (output_.size() + kept > output_.capacity() &&
@@ -45,20 +57,20 @@ class TestContext : public std::enable_shared_from_this<TestContext> {
   // What was captured so far, leaving the capture empty; a note at its end tells how much
   // output was cut.
   std::string take() {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return take_locked();
   }
   // As take(), or nullopt when the capture stays locked for `patience` (its thread may have
   // crashed inside it).
   std::optional<std::string> try_take(std::chrono::milliseconds patience) {
-    std::unique_lock<std::timed_mutex> lock(mutex_, patience);
-    if (!lock.owns_lock()) return std::nullopt;
+    if (!lock_within(mutex_, patience)) return std::nullopt;
+    std::lock_guard<std::mutex> lock(mutex_, std::adopt_lock);
     return take_locked();
   }
 
   // Keeps `failure` as the test's failure unless one was recorded before.
   void record_failure(FailurePayload failure) {
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (failed_.load(std::memory_order_relaxed)) return;
     failure_ = std::move(failure);
     failed_.store(true, std::memory_order_release);
@@ -67,7 +79,7 @@ class TestContext : public std::enable_shared_from_this<TestContext> {
   std::optional<FailurePayload> failure() {
     // Most tests never fail: they take no lock here.
     if (!failed_.load(std::memory_order_acquire)) return std::nullopt;
-    std::lock_guard<std::timed_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return failure_;
   }
 
@@ -85,7 +97,7 @@ class TestContext : public std::enable_shared_from_this<TestContext> {
   }
 
   const bool captures_;
-  std::timed_mutex mutex_;
+  std::mutex mutex_;
   std::string output_;
   std::size_t cut_ = 0;  // bytes written beyond the limit
   std::atomic<bool> failed_{false};
