@@ -116,10 +116,9 @@ TEST(Isolate, EachCrashFailsOnlyItsOwnTest) {
 }
 
 TEST(Isolate, SerialOutputMatchesExpected) {
-  if (SANITIZER != nullptr) {
-    GTEST_SKIP() << "the " << SANITIZER
-                 << " sanitizer reports the crash in words of its own; "
-                    "CrashesSayHowTheChildEnded checks those";
+  if (SANITIZER != nullptr && SANITIZER[0] == 'a') {
+    GTEST_SKIP() << "the UndefinedBehaviorSanitizer beside the address sanitizer reports the "
+                    "write through a null pointer in a line of its own";
   }
   ProgramResult result = run_isolated({"--test-threads", "1"});
   std::string expected_name =
