@@ -59,5 +59,45 @@ TEST(HelperThreads, WhatEscapesTheFunctionIsTheFailureOfTheTestJoined) {
   EXPECT_NE(output.find("\na later failure\n"), std::string::npos) << output;
 }
 
+// Output is kept up to the limit and counted beyond it, so that a test that writes without
+// end costs the run a bounded amount of memory; the cut is noted where the output ends.
+TEST(CaptureLimit, OutputBeyondTheLimitIsCutWithANote) {
+  struct Case {
+    const char* what;
+    std::size_t before;  // bytes written in one piece first
+    std::size_t after;   // then these, in pieces of 1,000
+    std::size_t cut;
+  };
+  constexpr std::size_t LIMIT = CAPTURE_LIMIT_BYTES;
+  const Case cases[] = {{"exactly the limit", LIMIT, 0, 0},
+                        {"one piece past the limit", LIMIT + 5, 0, 5},
+                        {"many pieces past the limit", LIMIT - 10, 3000, 2990}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestContext context(true);
+    std::string first(c.before, 'a');
+    context.append(first.data(), first.size());
+    std::string piece(1000, 'b');
+    for (std::size_t done = 0; done < c.after; done += piece.size()) {
+      context.append(piece.data(), piece.size());
+    }
+    std::string taken = context.take();
+    ASSERT_GE(taken.size(), LIMIT);
+    std::string note = taken.substr(LIMIT);
+    if (c.cut == 0) {
+      EXPECT_EQ(note, "");
+    } else {
+      EXPECT_EQ(note,
+                "\n[" + std::to_string(c.cut) +
+                    " more bytes of output were cut: a test's output is kept up to 64 MiB]\n");
+    }
+    EXPECT_EQ(std::string_view(taken).substr(0, LIMIT).find('b'),
+              c.after == 0 ? std::string::npos : c.before);
+    // The capture starts again empty, without the note.
+    context.append("x", 1);
+    EXPECT_EQ(context.take(), "x");
+  }
+}
+
 }  // namespace
 }  // namespace runner

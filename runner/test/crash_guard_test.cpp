@@ -1,12 +1,15 @@
-// A test that ends the process it runs in (a crash, an abort, exit()) or a request to terminate
-// the run: the running tests are named, the report files are completed with them as crashed,
-// and the premature-exit file stays behind for the engine to see.
+// A test that ends the process it runs in (a crash, a stack overflow, an abort, exit(),
+// quick_exit()) or a request to terminate the run (SIGTERM, SIGINT): the running tests are named
+// with what they wrote, the report files are completed with them as crashed, the children of
+// the isolated mode end with the run, and the premature-exit file stays behind for the engine to
+// see. A crash while listing fails the listing at once.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,8 +24,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+struct CrashCase {
+  const char* test;
+  const char* how;  // as the reports describe the end
+};
+
 class CrashGuard : public ScratchDirTest {
  protected:
+  // Runs a_passes and then `c.test` serially with the report files, and checks what each says.
+  void expect_crash_handled(const CrashCase& c);
+
   EnvChanges report_files() const {
     return {{"TESTRUN_JUNIT_FILE", path("run.xml")},
             {"TESTRUN_JSON_FILE", path("run.json")},
@@ -30,22 +41,29 @@ class CrashGuard : public ScratchDirTest {
   }
 };
 
-struct CrashCase {
-  const char* test;
-  const char* how;  // as the reports describe the end
-};
-
 TEST_F(CrashGuard, ACrashNamesTheTestAndCompletesTheReports) {
   const char* abort_text =
       ON_WINDOWS ? "terminated by abort()" : "terminated by signal 6 (SIGABRT)";
+  const char* segfault_text = ON_WINDOWS ? "terminated by exception 0xc0000005 (access violation)"
+                                         : "terminated by signal 11 (SIGSEGV)";
   const std::vector<CrashCase> cases = {
-      {"crash::segfault", ON_WINDOWS ? "terminated by exception 0xc0000005 (access violation)"
-                                     : "terminated by signal 11 (SIGSEGV)"},
+      {"crash::segfault", segfault_text},
+      {"crash::stack_overflow",
+       ON_WINDOWS ? "terminated by exception 0xc00000fd (stack overflow)" : segfault_text},
       {"crash::abort", abort_text},
       {"crash::thread_exception", abort_text},
       {"crash::exit", "ended by a call to exit()"},
   };
-  for (const CrashCase& c : cases) {
+  for (const CrashCase& c : cases) expect_crash_handled(c);
+}
+
+TEST_F(CrashGuard, QuickExitCompletesTheReportsAsExitDoes) {
+  if (ON_WINDOWS) GTEST_SKIP() << "MinGW-w64's C runtime (msvcrt) has no quick_exit";
+  expect_crash_handled({"crash::quick_exit", "ended by a call to quick_exit()"});
+}
+
+void CrashGuard::expect_crash_handled(const CrashCase& c) {
+  {
     SCOPED_TRACE(c.test);
     // Serial, so that the crashing test is the only one running; a_passes has finished.
     ProgramResult result = run_fixture(
@@ -53,6 +71,11 @@ TEST_F(CrashGuard, ACrashNamesTheTestAndCompletesTheReports) {
     EXPECT_EQ(result.exit_code, 101);
     EXPECT_NE(result.err.find("\nerror: the test process was " + std::string(c.how) +
                               " while this test was running:\n    " + c.test + "\n"),
+              std::string::npos)
+        << result.err;
+    // What the test wrote before the end is shown with it.
+    EXPECT_NE(result.err.find("\n---- " + std::string(c.test) + " stdout ----\n" + c.test +
+                              " wrote this first\n"),
               std::string::npos)
         << result.err;
     // The console report ends as a failed run: the crashed test failed, the other passed.
@@ -109,40 +132,100 @@ std::string read_until(subprocess::Pipe& pipe, const std::string& text) {
   return out;
 }
 
+struct RequestCase {
+  bool interrupt;  // SIGINT (Ctrl-C in a terminal), else SIGTERM
+  int signal;
+  const char* how;
+};
+
+// The crashes fixture with the report files, started in the background; returns once its
+// sleeping test has started.
+subprocess::Child start_sleeping_run(const EnvChanges& env, bool isolated) {
+  subprocess::SpawnSpec spec;
+  spec.program = program_path("crashes");
+  spec.args = {"--include-ignored", "--exact", "a_passes", "hang::sleeps", "--test-threads", "1"};
+  for (auto& [name, value] : env) spec.env.push_back({name, value});
+  spec.env.push_back({"TESTRUN_THREADS", std::nullopt});
+  spec.env.push_back({"TESTRUN_ISOLATED_CHILD", std::nullopt});
+  spec.env.push_back(
+      {"TESTRUN_ISOLATE", isolated ? std::optional<std::string>("1") : std::nullopt});
+  auto spawned = subprocess::Child::spawn(spec);
+  if (!std::holds_alternative<subprocess::Child>(spawned)) throw std::runtime_error("no start");
+  return std::move(std::get<subprocess::Child>(spawned));
+}
+
+// The processes (on Linux, where /proc tells) whose environment holds `marker`, which every
+// process of one run inherits.
+std::vector<std::string> processes_marked(const std::string& marker) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+    std::string environment = read_file(entry.path() / "environ");
+    if (environment.find(marker) != std::string::npos) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
 TEST_F(CrashGuard, ARequestToTerminateNamesTheRunningTestAndWritesTheReports) {
   if (ON_WINDOWS) {
     GTEST_SKIP() << "a Windows process without a console has no request to terminate it";
   }
-  subprocess::SpawnSpec spec;
-  spec.program = program_path("crashes");
-  spec.args = {"--include-ignored", "--exact", "a_passes", "hang::sleeps", "--test-threads", "1"};
-  for (auto& [name, value] : report_files()) spec.env.push_back({name, value});
-  spec.env.push_back({"TESTRUN_THREADS", std::nullopt});
-  auto spawned = subprocess::Child::spawn(spec);
-  ASSERT_TRUE(std::holds_alternative<subprocess::Child>(spawned));
-  auto& child = std::get<subprocess::Child>(spawned);
-  subprocess::Pipe out = child.take_stdout();
-  std::string seen = read_until(out, "test hang::sleeps ... ");
-  ASSERT_NE(seen.find("test hang::sleeps ... "), std::string::npos) << seen;
-  ASSERT_TRUE(child.request_termination());
-  subprocess::Communicated done = subprocess::communicate(
-      child, std::nullopt, std::chrono::steady_clock::now() + std::chrono::seconds(30));
-  ASSERT_TRUE(std::holds_alternative<subprocess::Finished>(done));
-  const auto& finished = std::get<subprocess::Finished>(done);
-  // Ended as the request asked, after saying what was running.
-  EXPECT_FALSE(finished.status.code.has_value()) << finished.err;
-  EXPECT_EQ(finished.status.signal, 15);
-  EXPECT_NE(finished.err.find("\nerror: the test process was terminated by signal 15 (SIGTERM) "
-                              "while this test was running:\n    hang::sleeps\n"),
+  const RequestCase cases[] = {{false, 15, "terminated by signal 15 (SIGTERM)"},
+                               {true, 2, "terminated by signal 2 (SIGINT)"}};
+  for (const RequestCase& c : cases) {
+    for (bool isolated : {false, true}) {
+      SCOPED_TRACE(std::string(c.how) + (isolated ? ", isolated" : ", in-process"));
+      std::string marker = "CRASH_GUARD_RUN=" + unique_tag();
+      EnvChanges env = report_files();
+      env.push_back({marker.substr(0, marker.find('=')), marker.substr(marker.find('=') + 1)});
+      subprocess::Child child = start_sleeping_run(env, isolated);
+      subprocess::Pipe out = child.take_stdout();
+      std::string seen = read_until(out, "test hang::sleeps ... ");
+      ASSERT_NE(seen.find("test hang::sleeps ... "), std::string::npos) << seen;
+      ASSERT_TRUE(child.request_termination(c.interrupt));
+      subprocess::Communicated done = subprocess::communicate(
+          child, std::nullopt, std::chrono::steady_clock::now() + std::chrono::seconds(30));
+      ASSERT_TRUE(std::holds_alternative<subprocess::Finished>(done));
+      const auto& finished = std::get<subprocess::Finished>(done);
+      // Ended as the request asked (a shell reports SIGINT's end as status 130), after saying
+      // what was running.
+      EXPECT_FALSE(finished.status.code.has_value()) << finished.err;
+      EXPECT_EQ(finished.status.signal, c.signal);
+      EXPECT_NE(finished.err.find("\nerror: the test process was " + std::string(c.how) +
+                                  " while this test was running:\n    hang::sleeps\n"),
+                std::string::npos)
+          << finished.err;
+      std::string xml = read_file(path("run.xml"));
+      EXPECT_NE(xml.find("name=\"a_passes\""), std::string::npos) << xml;
+      EXPECT_NE(xml.find("classname=\"hang\" name=\"sleeps\" time=\"0\"><error message=\"" +
+                         std::string(c.how) + "\" type=\"crash\"/>"),
+                std::string::npos)
+          << xml;
+      EXPECT_TRUE(fs::exists(path("premature")));
+      // Nothing of the run is left: the isolated mode's child of the sleeping test has ended
+      // with it (it dies by a signal sent as the run ends, so it may take a moment to go).
+      std::vector<std::string> left = processes_marked(marker);
+      for (int tries = 0; !left.empty() && tries < 100; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        left = processes_marked(marker);
+      }
+      EXPECT_TRUE(left.empty()) << left.front();
+      fs::remove(path("premature"));
+    }
+  }
+}
+
+TEST_F(CrashGuard, ACrashWhileListingFailsTheListingAtOnce) {
+  // The fixture's one entry has a source path that points nowhere, which the JSON listing reads.
+  ProgramResult result =
+      run_fixture("crashes", {"-Z", "unstable-options", "--list", "--format", "json"},
+                  {{"CRASHES_BROKEN_ENTRY", "1"}});
+  EXPECT_EQ(result.exit_code, 101);
+  std::string how = ON_WINDOWS ? "terminated by exception 0xc0000005 (access violation)"
+                               : "terminated by signal 11 (SIGSEGV)";
+  EXPECT_NE(result.err.find("\nerror: the test process was " + how + " while listing tests\n"),
             std::string::npos)
-      << finished.err;
-  std::string xml = read_file(path("run.xml"));
-  EXPECT_NE(xml.find("name=\"a_passes\""), std::string::npos) << xml;
-  EXPECT_NE(xml.find("classname=\"hang\" name=\"sleeps\" time=\"0\"><error message=\"terminated by "
-                     "signal 15 (SIGTERM)\" type=\"crash\"/>"),
-            std::string::npos)
-      << xml;
-  EXPECT_TRUE(fs::exists(path("premature")));
+      << result.err;
 }
 
 }  // namespace

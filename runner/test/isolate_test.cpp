@@ -28,6 +28,9 @@ constexpr const char* SANITIZER = "thread";
 constexpr const char* SANITIZER = nullptr;
 #endif
 
+// MinGW-w64's msvcrt has no quick_exit, and the fixture no crash::quick_exit there.
+constexpr bool HAS_QUICK_EXIT = !ON_WINDOWS;
+
 constexpr const char* QUOTED_NAME = R"(quoting::say \"hi\" to "you" \)";
 
 // The crashes fixture in the isolated mode, not itself a child of one.
@@ -58,25 +61,32 @@ struct CrashCase {
   const char* name;
   std::string message;
   std::string output;
+  std::string written_first = {};  // the line the test writes to std::cout before it ends
 };
 
 std::vector<CrashCase> crash_cases() {
-  // A sanitizer catches the invalid write itself, reports it and exits with its own code.
+  // The child's crash handler takes the invalid write before a sanitizer's does, as it does in
+  // a run of its own.
   std::string segfault = ON_WINDOWS ? "terminated by exception 0xc0000005 (access violation)"
                                     : "terminated by signal 11 (SIGSEGV)";
   std::string segfault_output;
-  if (SANITIZER != nullptr) {
-    segfault = std::string("exited with code ") + (SANITIZER[0] == 'a' ? "1" : "66") +
-               " before its result";
-    segfault_output = SANITIZER[0] == 'a' ? "AddressSanitizer: SEGV" : "ThreadSanitizer: SEGV";
-  }
   // The Windows C runtime's abort() exits with code 3 rather than raising a signal.
   std::string abort =
       ON_WINDOWS ? "exited with code 3 before its result" : "terminated by signal 6 (SIGABRT)";
-  return {{"crash::segfault", segfault, segfault_output},
-          {"crash::abort", abort, "aborting on purpose\n"},
-          {"crash::exit", "exited with code 3 before its result", ""},
-          {"crash::thread_exception", abort, "escaped from a helper thread"}};
+  std::string overflow = segfault;
+  if (ON_WINDOWS) overflow = "terminated by exception 0xc00000fd (stack overflow)";
+  std::string overflow_output = segfault_output;
+  std::vector<CrashCase> cases = {
+      {"crash::segfault", segfault, segfault_output},
+      {"crash::stack_overflow", overflow, overflow_output},
+      {"crash::abort", abort, "aborting on purpose\n"},
+      {"crash::exit", "exited with code 3 before its result", ""},
+      {"crash::thread_exception", abort, "escaped from a helper thread"}};
+  if (HAS_QUICK_EXIT)
+    cases.push_back({"crash::quick_exit", "exited with code 3 before its result", ""});
+  // What the test wrote before its end reaches the parent in every case.
+  for (CrashCase& c : cases) c.written_first = std::string(c.name) + " wrote this first\n";
+  return cases;
 }
 
 TEST(Isolate, EachCrashFailsOnlyItsOwnTest) {
@@ -87,25 +97,28 @@ TEST(Isolate, EachCrashFailsOnlyItsOwnTest) {
       {"crash::abort", "FAILED"},
       {"crash::exit", "FAILED"},
       {"crash::segfault", "FAILED"},
+      {"crash::stack_overflow", "FAILED"},
       {"crash::thread_exception", "FAILED"},
       {"hang::sleeps", "ignored, sleeps a minute"},
       {"ignored_passes", "ignored, passes when run"},
+      {"lingers::background", "ignored, leaves a process behind"},
       {QUOTED_NAME, "ok"},
       {"z_passes", "ok"},
   };
+  if (HAS_QUICK_EXIT) expected["crash::quick_exit"] = "FAILED";
   EXPECT_EQ(result_lines(result.out), expected) << result.out;
-  EXPECT_NE(result.out.find("test result: FAILED. 3 passed; 5 failed; 2 ignored; 0 measured; 0 "
-                            "filtered out"),
+  std::string failed = HAS_QUICK_EXIT ? "7" : "6";
+  EXPECT_NE(result.out.find("test result: FAILED. 3 passed; " + failed +
+                            " failed; 3 ignored; 0 measured; 0 filtered out"),
             std::string::npos)
       << result.out;
   EXPECT_EQ(result.exit_code, 101);
 }
 
 TEST(Isolate, SerialOutputMatchesExpected) {
-  if (SANITIZER != nullptr) {
-    GTEST_SKIP() << "the " << SANITIZER
-                 << " sanitizer reports the crash in words of its own; "
-                    "CrashesSayHowTheChildEnded checks those";
+  if (SANITIZER != nullptr && SANITIZER[0] == 'a') {
+    GTEST_SKIP() << "the UndefinedBehaviorSanitizer beside the address sanitizer reports the "
+                    "write through a null pointer in a line of its own";
   }
   ProgramResult result = run_isolated({"--test-threads", "1"});
   std::string expected_name =
@@ -138,6 +151,8 @@ TEST(Isolate, CrashesSayHowTheChildEnded) {
     EXPECT_EQ(events.result()->event, "failed");
     EXPECT_EQ(events.result()->message, crash.message);
     EXPECT_NE(events.result()->captured.find(crash.output), std::string::npos)
+        << events.result()->captured;
+    EXPECT_TRUE(events.result()->captured.starts_with(crash.written_first))
         << events.result()->captured;
 
     std::string short_name = std::string(crash.name).substr(std::string("crash::").size());
@@ -204,15 +219,36 @@ TEST(Isolate, NameWithQuotesAndSpacesReachesTheChild) {
   EXPECT_EQ(result.exit_code, 0) << result.out;
 }
 
+// A test that leaves a process behind holding its output passes, as it did: once the test's
+// process has ended, its output is waited for a short while only, and then what it left behind
+// is ended, before that writes its late line.
+TEST(Isolate, AProcessLeftBehindNeitherHoldsTheRunNorChangesTheResult) {
+  for (bool capture : {true, false}) {
+    SCOPED_TRACE(capture ? "captured" : "--nocapture");
+    std::vector<std::string> args = {"--include-ignored", "--test-threads",      "1",
+                                     "--exact",           "lingers::background", "a_passes"};
+    if (!capture) args.emplace_back("--nocapture");
+    ProgramResult result = run_isolated(args);
+    std::map<std::string, std::string> expected = {{"a_passes", "ok"},
+                                                   {"lingers::background", "ok"}};
+    if (!capture) expected["a_passes"] = "a_passes has passed";  // its output starts the line
+    EXPECT_EQ(result_lines(result.out), expected) << result.out;
+    EXPECT_EQ(result.out.find("the process left behind still runs"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.exit_code, 0);
+  }
+}
+
 // Without capture the child's output passes through: its standard error as it is, its standard
 // output but for its events. The results are the same.
 TEST(Isolate, WithoutCaptureTheChildOutputPassesThrough) {
   ProgramResult result =
       run_isolated({"--nocapture", "--test-threads", "1", "b_fails", "crash::abort"});
+  // The crashing test's output reaches the run too, before the crash.
   std::map<std::string, std::string> expected = {{"b_fails", "b_fails is about to fail"},
-                                                 {"crash::abort", "FAILED"}};
+                                                 {"crash::abort", "crash::abort wrote this first"}};
   EXPECT_EQ(result_lines(result.out), expected) << result.out;
-  EXPECT_NE(result.out.find("note: " + crash_cases()[1].message), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("note: " + crash_cases()[2].message), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("\"type\""), std::string::npos) << result.out;
   EXPECT_NE(result.err.find("assertion `left == right` failed: arithmetic"), std::string::npos)
       << result.err;

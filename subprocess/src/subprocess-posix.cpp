@@ -214,17 +214,51 @@ void drain_output(Pipe& pipe, std::string& bytes, std::optional<OsError>& read_e
   }
 }
 
-// Moves all three pipes until each is closed; false when the deadline passed first.
-bool pump(Exchange& x, Clock::time_point deadline) {
+// Reads what is ready on `pipe` without waiting, then closes it.
+void drain_ready_and_close(Pipe& pipe, std::string& bytes, std::optional<OsError>& read_error) {
+  if (!pipe.is_open()) return;
+  set_nonblocking(fd_of(pipe.native_handle()));
+  while (pipe.is_open()) {
+    std::size_t before = bytes.size();
+    drain_output(pipe, bytes, read_error);
+    if (pipe.is_open() && bytes.size() == before) pipe.close();  // nothing more now
+  }
+}
+
+// How long the pipes are read after the child's end (see communicate's `after_exit`).
+struct Linger {
+  std::optional<std::chrono::milliseconds> after_exit;
+  std::optional<Clock::time_point> until;  // set once the child has ended
+};
+
+// Moves all three pipes until each is closed; false when the deadline passed first. With a
+// linger, the child's end is watched too (through its process descriptor when it has one,
+// else by looking at short intervals), and the pipes stop being read once it has passed.
+bool pump(Exchange& x, Child& child, NativeHandle process, Linger& linger,
+          Clock::time_point deadline) {
   SigpipeGuard guard;
   while (x.in.is_open() || x.out.is_open() || x.err.is_open()) {
-    pollfd fds[3] = {{fd_of(x.in.native_handle()), POLLOUT, 0},
+    const bool watch_end = linger.after_exit && !linger.until;
+    pollfd fds[4] = {{fd_of(x.in.native_handle()), POLLOUT, 0},
                      {fd_of(x.out.native_handle()), POLLIN, 0},
-                     {fd_of(x.err.native_handle()), POLLIN, 0}};
-    int timeout = millis_until(deadline);
-    if (timeout == 0) return false;
-    int ready = ::poll(fds, 3, timeout);
+                     {fd_of(x.err.native_handle()), POLLIN, 0},
+                     {watch_end ? fd_of(process) : -1, POLLIN, 0}};
+    int timeout = millis_until(std::min(deadline, linger.until.value_or(deadline)));
+    if (watch_end && process == Pipe::CLOSED) timeout = std::min(timeout, 10);
+    if (timeout == 0 && Clock::now() >= deadline) return false;
+    int ready = timeout == 0 ? 0 : ::poll(fds, 4, timeout);
     if (ready < 0 && errno != EINTR) return false;
+    if (watch_end && std::holds_alternative<ExitStatus>(child.try_wait())) {
+      linger.until = Clock::now() + *linger.after_exit;
+    }
+    if (linger.until && Clock::now() >= *linger.until) {
+      // What the child left behind holds its pipes: it goes, and what arrived is the output.
+      child.end_group();
+      x.in.close();
+      drain_ready_and_close(x.out, x.out_bytes, x.read_error);
+      drain_ready_and_close(x.err, x.err_bytes, x.read_error);
+      return true;
+    }
     if (ready <= 0) continue;
     if (fds[0].revents != 0) feed_input(x, guard);
     if (fds[1].revents != 0) drain_output(x.out, x.out_bytes, x.read_error);
@@ -319,6 +353,10 @@ std::variant<std::optional<ExitStatus>, OsError> Child::wait_until(Clock::time_p
   }
 }
 
+void Child::end_group() {
+  if (group_ != Pipe::CLOSED) ::kill(-static_cast<pid_t>(group_), SIGKILL);
+}
+
 void Child::kill_and_reap() {
   if (pid_ <= 0 || status_) return;
   // The whole process group, when the child leads one: its own children go with it.
@@ -328,13 +366,14 @@ void Child::kill_and_reap() {
   if (auto* status = std::get_if<ExitStatus>(&waited)) status_ = *status;
 }
 
-bool Child::request_termination() {
+bool Child::request_termination(bool interrupt) {
   if (pid_ <= 0 || status_) return true;
-  return ::kill(static_cast<pid_t>(pid_), SIGTERM) == 0;
+  return ::kill(static_cast<pid_t>(pid_), interrupt ? SIGINT : SIGTERM) == 0;
 }
 
 Communicated communicate(Child& child, const std::optional<std::string>& input,
-                         Clock::time_point deadline) {
+                         Clock::time_point deadline,
+                         std::optional<std::chrono::milliseconds> after_exit) {
   Exchange x{child.take_stdin(), child.take_stdout(), child.take_stderr(), {}, 0, {}, {}, {}};
   if (input && !input->empty() && x.in.is_open()) {
     x.input = *input;
@@ -343,7 +382,8 @@ Communicated communicate(Child& child, const std::optional<std::string>& input,
     // Nothing to send: the child sees the end of its input at once.
     x.in.close();
   }
-  if (!pump(x, deadline)) {
+  Linger linger{after_exit, std::nullopt};
+  if (!pump(x, child, child.process_handle(), linger, deadline)) {
     child.kill_and_reap();
     return TimedOut{};
   }

@@ -371,6 +371,10 @@ std::variant<std::optional<ExitStatus>, OsError> Child::wait_until(Clock::time_p
   }
 }
 
+void Child::end_group() {
+  if (group_ != Pipe::CLOSED) TerminateJobObject(handle_of(group_), 1);
+}
+
 void Child::kill_and_reap() {
   if (process_ == Pipe::CLOSED || status_) return;
   // The whole job when the child has one: whatever it started goes with it.
@@ -381,12 +385,13 @@ void Child::kill_and_reap() {
   }
 }
 
-bool Child::request_termination() {
+bool Child::request_termination(bool) {
   return false;
 }
 
 Communicated communicate(Child& child, const std::optional<std::string>& input,
-                         Clock::time_point deadline) {
+                         Clock::time_point deadline,
+                         std::optional<std::chrono::milliseconds> after_exit) {
   Pipe in = child.take_stdin();
   if (!input || input->empty()) in.close();  // nothing to send: the child sees the end at once
   Worker<void> writer([in = std::move(in), &input]() mutable {
@@ -395,6 +400,16 @@ Communicated communicate(Child& child, const std::optional<std::string>& input,
   });
   Worker<Drained> out([pipe = child.take_stdout()]() mutable { return drain(std::move(pipe)); });
   Worker<Drained> err([pipe = child.take_stderr()]() mutable { return drain(std::move(pipe)); });
+  if (after_exit) {
+    auto ended = child.wait_until(deadline);
+    if (auto* error = std::get_if<OsError>(&ended)) return *error;
+    const Clock::time_point until = std::min(deadline, Clock::now() + *after_exit);
+    if (std::get<std::optional<ExitStatus>>(ended) &&
+        !(out.ready_by(until) && err.ready_by(until))) {
+      // What the child left behind in its job holds its pipes: ending it closes them.
+      child.end_group();
+    }
+  }
   const bool drained = out.ready_by(deadline) && err.ready_by(deadline);
   auto waited = drained ? child.wait_until(deadline)
                         : std::variant<std::optional<ExitStatus>, OsError>(std::nullopt);

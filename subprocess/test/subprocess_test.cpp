@@ -199,6 +199,23 @@ TEST(Communicate, DeadlineKillsTheChildAndWhatItStarted) {
       << "the grandchild outlived the kill and still holds the pipe";
 }
 
+// A child that ends, leaving a process of its group that holds its output: the output is read
+// a short while after the child's end, then what it left behind is ended. The child's own
+// status and output come back.
+TEST(Communicate, AfterTheChildsEndWhatItLeftBehindIsEnded) {
+  Child started = spawn_or_die(child({"leave-child"}));
+  auto done = std::async(std::launch::async, [&] {
+    return communicate(started, std::nullopt, Clock::now() + 20s, 250ms);
+  });
+  ASSERT_EQ(done.wait_for(15s), std::future_status::ready)
+      << "communicate waited for what the child left behind";
+  Communicated result = done.get();
+  ASSERT_TRUE(std::holds_alternative<Finished>(result));
+  const auto& finished = std::get<Finished>(result);
+  EXPECT_EQ(finished.status.code, 0);
+  EXPECT_EQ(finished.out, "started\n");
+}
+
 TEST(Child, ReleasingTheHandleLeavesTheChildRunning) {
   base::TempDir dir("subprocess_test-");
   const fs::path marker = dir.path() / "marker";

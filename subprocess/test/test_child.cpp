@@ -10,6 +10,7 @@
 //   make-temp-dir        makes a temporary directory and prints its path
 //   hang-with-child      starts a child of its own that sleeps on the same standard streams,
 //                        prints "started", then sleeps as well
+//   leave-child          starts such a child, prints "started", then ends with 0 at once
 #include <base/files.h>
 #include <base/temp_dir.h>
 #include <base/utf8_path.h>
@@ -35,12 +36,12 @@ void sleep_ms(const std::string& ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(ms)));
 }
 
-int hang_with_child(const std::string& self) {
+int hang_with_child(const std::string& self, bool leave) {
   auto spawned = subprocess::Child::spawn(
       {self, {"sleep", "30000"}, {}, Stdio::inherit, Stdio::inherit, Stdio::inherit, false});
   if (!std::holds_alternative<subprocess::Child>(spawned)) return 2;
   put(stdout, "started\n");
-  sleep_ms("30000");
+  if (!leave) sleep_ms("30000");
   return 0;
 }
 
@@ -86,7 +87,8 @@ int main(int argc, char** argv) {
     put(stdout, base::utf8_from_path(std::get<std::filesystem::path>(made)));
     return 0;
   }
-  if (mode == "hang-with-child") return hang_with_child(args[0]);
+  if (mode == "hang-with-child") return hang_with_child(args[0], false);
+  if (mode == "leave-child") return hang_with_child(args[0], true);
   put(stderr, "test_child: unknown mode '" + mode + "'\n");
   return 64;
 }

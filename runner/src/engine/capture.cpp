@@ -68,6 +68,15 @@ class DispatchBuf : public std::streambuf {
 
 std::atomic<std::terminate_handler> previous_handler{nullptr};
 
+// The live tests, oldest first. A process may end through a path that runs destructors of
+// static storage while test threads still run, so these are never destroyed.
+std::mutex& live_mutex() {
+  static auto* mutex = new std::mutex();
+  return *mutex;
+}
+LiveCapture* live_first = nullptr;
+LiveCapture* live_last = nullptr;
+
 [[noreturn]] void terminate_hook() {
   {
     // Released before the abort: the crash report that follows writes through them.
@@ -76,7 +85,8 @@ std::atomic<std::terminate_handler> previous_handler{nullptr};
     TestContext* capture = current_capture_context();
     current_context = nullptr;
     if (capture != nullptr) {
-      std::string bytes = capture->copy();
+      // Taken: a crash handler that shows the running tests' output next shows it once.
+      std::string bytes = capture->take();
       std::fwrite(bytes.data(), 1, bytes.size(), stdout);
       std::fflush(stdout);
     }
@@ -111,6 +121,45 @@ void install_terminate_hook() {
 
 void remove_terminate_hook() {
   std::set_terminate(previous_handler.exchange(nullptr));
+}
+
+struct RunningOutputs {
+  static void link(LiveCapture& live) {
+    std::lock_guard<std::mutex> lock(live_mutex());
+    live.previous_ = live_last;
+    (live_last != nullptr ? live_last->next_ : live_first) = &live;
+    live_last = &live;
+  }
+  static void unlink(LiveCapture& live) {
+    std::lock_guard<std::mutex> lock(live_mutex());
+    (live.previous_ != nullptr ? live.previous_->next_ : live_first) = live.next_;
+    (live.next_ != nullptr ? live.next_->previous_ : live_last) = live.previous_;
+  }
+  static std::vector<TestOutput> take(std::chrono::milliseconds patience) {
+    std::vector<TestOutput> outputs;
+    if (!lock_within(live_mutex(), patience)) return outputs;
+    std::lock_guard<std::mutex> lock(live_mutex(), std::adopt_lock);
+    for (LiveCapture* live = live_first; live != nullptr; live = live->next_) {
+      if (!live->context_.captures()) continue;
+      if (std::optional<std::string> output = live->context_.try_take(patience)) {
+        outputs.push_back({live->test_name_, std::move(*output)});
+      }
+    }
+    return outputs;
+  }
+};
+
+LiveCapture::LiveCapture(TestContext& context, const char* test_name)
+    : context_(context), test_name_(test_name) {
+  RunningOutputs::link(*this);
+}
+
+LiveCapture::~LiveCapture() {
+  RunningOutputs::unlink(*this);
+}
+
+std::vector<TestOutput> running_outputs(std::chrono::milliseconds patience) {
+  return RunningOutputs::take(patience);
 }
 
 CaptureHandle current_capture() {

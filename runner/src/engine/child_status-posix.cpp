@@ -9,7 +9,7 @@ std::optional<std::string> crash_text(const subprocess::ExitStatus& status) {
 }
 
 bool child_in_own_group() {
-  return false;
+  return true;
 }
 
 }  // namespace runner

@@ -13,9 +13,10 @@ namespace runner {
 // violation)" when `status` is a crash on this platform; nullopt for an ordinary exit code.
 std::optional<std::string> crash_text(const subprocess::ExitStatus& status);
 
-// Whether a child gets a process group of its own. POSIX: no, so that a signal to the run's
-// group (Ctrl-C, a harness's timeout) reaches the children too. Windows: yes, a job that ends
-// the children when the run's process ends.
+// Whether a child gets a group of its own (POSIX: a process group; Windows: a job that also
+// ends the children when the run's process ends): on both, so that what a test leaves running
+// can be ended with it, and the run ends its children itself when it is ended (a signal to the
+// run's process group, such as Ctrl-C, then reaches the run alone, which reports first).
 bool child_in_own_group();
 
 }  // namespace runner

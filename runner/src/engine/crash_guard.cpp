@@ -1,27 +1,49 @@
 #include "engine/crash_guard.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "engine/capture.h"
 #include "engine/exit_status.h"
+#include "engine/isolated_test.h"
 #include "platform/crash_watch.h"
 
 namespace runner {
 namespace {
 
+// Long enough for a write in progress on another thread, short enough for a dying process.
+constexpr std::chrono::milliseconds CAPTURE_PATIENCE{500};
+
+enum class Guarding { nothing, run, child, listing };
+
+std::atomic<Guarding> guarding{Guarding::nothing};
 std::atomic<EventSink*> guarded_sink{nullptr};
 
-void write_stderr(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
+void write_to(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+// "---- NAME stdout ----" and what the test wrote, as a failure's output is shown.
+std::string outputs_text(const std::vector<TestOutput>& outputs) {
+  std::string text;
+  for (const TestOutput& test : outputs) {
+    if (test.output.empty()) continue;
+    text += "\n---- " + test.test_name + " stdout ----\n" + test.output;
+    if (text.back() != '\n') text += '\n';
+  }
+  return text;
 }
 
 void report_abnormal_end(const AbnormalEnd& end) {
   EventSink* sink = guarded_sink.exchange(nullptr);
   std::optional<std::vector<std::string>> names;
   if (sink != nullptr) names = sink->end_abnormally(end.description);
+  // The children go before the message, so that what it says of them is already true.
+  end_isolated_children();
   std::string text = "\nerror: the test process was " + end.description;
   if (!names) {
     text += "; which tests were running cannot be told\n";
@@ -32,30 +54,86 @@ void report_abnormal_end(const AbnormalEnd& end) {
             " running:\n";
     for (const std::string& name : *names) text += "    " + name + "\n";
   }
-  write_stderr(text);
+  text += outputs_text(running_outputs(CAPTURE_PATIENCE));
+  write_to(stderr, text);
 }
 
-// exit() from a test (or anything else) while the run is on: the reports are completed as for
-// a crash, and the process ends with the failure status, not the code exit() was given.
-void on_exit_during_run() {
-  if (guarded_sink.load() == nullptr) return;
-  report_abnormal_end({"ended by a call to exit()", false});
-  end_process_now(FAILURE_EXIT_STATUS);
+// In a child of the isolated mode the parent reads standard output to its end: the running
+// test's output written there is the output of its failure.
+void hand_output_to_parent() {
+  for (const TestOutput& test : running_outputs(CAPTURE_PATIENCE)) write_to(stdout, test.output);
+  // What the test wrote through C stdio is output of its failure too; a crash would lose what
+  // waits in a buffer (Windows buffers standard error when it is a pipe).
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
+void child_abnormal_end(const AbnormalEnd&) {
+  hand_output_to_parent();
+}
+
+void listing_abnormal_end(const AbnormalEnd& end) {
+  write_to(stderr, "\nerror: the test process was " + end.description + " while listing tests\n");
+}
+
+// exit() or quick_exit() from a test (or anything else) while the run is on: the reports are
+// completed as for a crash, and the process ends with the failure status, not the code it was
+// given. A child hands over its output and ends with that code.
+void on_exit_during_run(const char* how) {
+  switch (guarding.load()) {
+    case Guarding::run:
+      if (guarded_sink.load() == nullptr) return;
+      report_abnormal_end({how, false});
+      end_process_now(FAILURE_EXIT_STATUS);
+    case Guarding::child:
+      hand_output_to_parent();
+      return;
+    case Guarding::nothing:
+    case Guarding::listing:
+      return;
+  }
+}
+
+void on_exit() {
+  on_exit_during_run("ended by a call to exit()");
+}
+
+void on_quick_exit() {
+  on_exit_during_run("ended by a call to quick_exit()");
+}
+
+void register_exit_hooks() {
+  static const bool registered = std::atexit(on_exit) == 0 && at_quick_exit_call(on_quick_exit);
+  (void)registered;
 }
 
 }  // namespace
 
-CrashGuard::CrashGuard(bool active, EventSink& sink) : active_(active) {
-  if (!active_) return;
-  static const bool exit_hook_registered = std::atexit(on_exit_during_run) == 0;
-  (void)exit_hook_registered;
-  guarded_sink = &sink;
-  start_crash_watch(report_abnormal_end, FAILURE_EXIT_STATUS);
+CrashGuard::CrashGuard(bool reports, EventSink& sink) {
+  register_exit_hooks();
+  if (reports) {
+    guarded_sink = &sink;
+    guarding = Guarding::run;
+    start_crash_watch(report_abnormal_end, FAILURE_EXIT_STATUS);
+  } else {
+    guarding = Guarding::child;
+    start_crash_watch(child_abnormal_end, END_AS_CRASHED);
+  }
 }
 
 CrashGuard::~CrashGuard() {
-  if (!active_) return;
+  guarding = Guarding::nothing;
   guarded_sink = nullptr;
+  stop_crash_watch();
+}
+
+ListingCrashGuard::ListingCrashGuard() {
+  guarding = Guarding::listing;
+  start_crash_watch(listing_abnormal_end, FAILURE_EXIT_STATUS);
+}
+
+ListingCrashGuard::~ListingCrashGuard() {
+  guarding = Guarding::nothing;
   stop_crash_watch();
 }
 

@@ -1,7 +1,9 @@
 #include "engine/isolated_test.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "engine/capture.h"
@@ -57,6 +59,37 @@ std::vector<subprocess::EnvChange> child_env() {
   return env;
 }
 
+// The children running now, for end_isolated_children. Never destroyed: a process may end
+// through exit() while test threads still run.
+std::mutex& children_mutex() {
+  static auto* mutex = new std::mutex();
+  return *mutex;
+}
+std::vector<subprocess::Child*>& children() {
+  static auto* running = new std::vector<subprocess::Child*>();
+  return *running;
+}
+bool children_ended = false;  // by end_isolated_children: no child starts afterwards
+
+// Keeps a started child on the list of running children while alive.
+class RunningChild {
+ public:
+  explicit RunningChild(subprocess::Child& child) : child_(child) {
+    std::lock_guard<std::mutex> lock(children_mutex());
+    if (children_ended) child_.end_group();
+    children().push_back(&child_);
+  }
+  ~RunningChild() {
+    std::lock_guard<std::mutex> lock(children_mutex());
+    std::erase(children(), &child_);
+  }
+  RunningChild(const RunningChild&) = delete;
+  RunningChild& operator=(const RunningChild&) = delete;
+
+ private:
+  subprocess::Child& child_;
+};
+
 // Writes what a child wrote past its capture to one of our streams, under the stream's lock
 // so that it does not land inside a line of the report. A failed write is the report's to
 // notice on its next write.
@@ -72,7 +105,7 @@ void pass_through(std::FILE* stream, std::mutex& lock, std::string_view bytes) {
 std::optional<std::string> collect(subprocess::Child& child, const TestEntry& entry,
                                    ChildEnd& end) {
   subprocess::Communicated done =
-      subprocess::communicate(child, std::nullopt, Clock::time_point::max());
+      subprocess::communicate(child, std::nullopt, Clock::time_point::max(), AFTER_EXIT_GRACE);
   if (auto* error = std::get_if<subprocess::OsError>(&done)) {
     return subprocess::error_display(*error);
   }
@@ -87,10 +120,23 @@ std::optional<std::string> collect(subprocess::Child& child, const TestEntry& en
 }
 
 // --no-capture: standard error is the parent's own; standard output passes through line by
-// line as it comes, but for the event lines.
+// line as it comes, but for the event lines. The child's end is awaited beside the reading:
+// once it has ended, its output is read for AFTER_EXIT_GRACE at most, then what it left behind
+// is ended, which closes the pipe.
 std::optional<std::string> stream(subprocess::Child& child, const TestEntry& entry, ChildEnd& end) {
   child.take_stdin().close();
   subprocess::Pipe out = child.take_stdout();
+  std::mutex mutex;
+  std::condition_variable reading_ended;
+  bool read_all = false;
+  std::variant<std::optional<subprocess::ExitStatus>, subprocess::OsError> waited;
+  std::thread waiter([&] {
+    waited = child.wait_until(Clock::time_point::max());
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!reading_ended.wait_for(lock, AFTER_EXIT_GRACE, [&] { return read_all; })) {
+      child.end_group();
+    }
+  });
   ChildEventReader reader(entry.name);
   char buffer[4096];
   for (;;) {
@@ -101,7 +147,12 @@ std::optional<std::string> stream(subprocess::Child& child, const TestEntry& ent
   }
   pass_through(stdout, stdout_mutex(), reader.finish());
   out.close();
-  auto waited = child.wait_until(Clock::time_point::max());
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    read_all = true;
+  }
+  reading_ended.notify_all();
+  waiter.join();
   if (auto* error = std::get_if<subprocess::OsError>(&waited)) {
     return subprocess::error_display(*error);
   }
@@ -139,6 +190,7 @@ IsolatedRun run_isolated(const IsolatedSettings& settings, const TestEntry& entr
     return failed_with("could not start its child process: " + subprocess::error_display(*error));
   }
   auto& child = std::get<subprocess::Child>(spawned);
+  RunningChild running(child);
   ChildEnd end;
   std::optional<std::string> lost =
       settings.pass_through ? stream(child, entry, end) : collect(child, entry, end);
@@ -148,6 +200,12 @@ IsolatedRun run_isolated(const IsolatedSettings& settings, const TestEntry& entr
   pass_through(stdout, stdout_mutex(), verdict.pass_out);
   pass_through(stderr, stderr_mutex(), verdict.pass_err);
   return std::move(verdict.run);
+}
+
+void end_isolated_children() {
+  std::lock_guard<std::mutex> lock(children_mutex());
+  children_ended = true;
+  for (subprocess::Child* child : children()) child->end_group();
 }
 
 }  // namespace runner

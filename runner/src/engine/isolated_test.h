@@ -2,6 +2,7 @@
 // runs that one test and reports it as a JSON event; a crash ends only the child.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,16 @@ IsolatedSettings isolated_settings(const RunnerOptions& options);
 // Runs `entry` in a child process and waits for it; judge_child tells the result. Output the
 // child wrote past its capture that is not the test's passes through to this process's
 // standard output and error (with --no-capture, as it comes).
+// Once the child has ended, its output pipes are waited for AFTER_EXIT_GRACE at most: what it
+// left running in its group that still holds them is then ended, and the test's result is its
+// own.
 IsolatedRun run_isolated(const IsolatedSettings& settings, const TestEntry& entry);
+
+// How long the pipes of an ended child are waited for.
+inline constexpr std::chrono::milliseconds AFTER_EXIT_GRACE{250};
+
+// Ends every child of the isolated mode still running, with everything in its group, without
+// waiting for them (their tests' threads do). For a process about to end; safe on any thread.
+void end_isolated_children();
 
 }  // namespace runner

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/crash_guard.h"
 #include "engine/list_tests.h"
 #include "engine/runner_options.h"
 #include "engine/select.h"
@@ -12,6 +13,8 @@
 namespace runner {
 
 void list_tests(const RunnerOptions& options, std::span<const TestEntry* const> registry) {
+  // A harness that lists the tests (a build's discovery) learns of a crash at once.
+  ListingCrashGuard guard;
   std::unique_ptr<Report> report = make_listing_report(options.format);
   std::unique_ptr<LogFile> log;
   if (options.logfile) log = LogFile::create(*options.logfile);

@@ -79,7 +79,10 @@ TestRun call_in_context(const TestEntry& entry, TestContext& context, bool timed
   set_thread_context(&context);
   auto start = Clock::now();
   TestRun run;
-  run.failure = call_test(entry, context, bencher);
+  {
+    LiveCapture live(context, entry.name);
+    run.failure = call_test(entry, context, bencher);
+  }
   if (timed) run.exec_time = Clock::now() - start;
   set_thread_context(previous);
   set_thread_display_name(previous_name);

@@ -1,12 +1,15 @@
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 #include "platform/crash_watch.h"
 #include "platform/termination_text.h"
@@ -14,13 +17,15 @@
 namespace runner {
 namespace {
 
-constexpr int WATCHED[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM};
+constexpr int WATCHED[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGINT};
 struct sigaction previous_actions[std::size(WATCHED)];
 
 // The signal handler only writes the signal's number into this pipe; the watcher thread
 // reads it and does the work a signal handler must not do. A 0 byte stops the watcher.
 int wake_pipe[2] = {-1, -1};
-std::thread watcher;
+// Never destroyed while it runs: a process that ends through exit() during the watch (a child
+// of the isolated mode does) must not meet a joinable thread among its static objects.
+std::thread* watcher = nullptr;
 AbnormalEndHandler end_handler = nullptr;
 int crash_exit_status = 1;
 std::atomic<int> claimed_signal{0};
@@ -31,21 +36,41 @@ void write_byte(unsigned char byte) {
   }
 }
 
+bool is_request(int signal_number) {
+  return signal_number == SIGTERM || signal_number == SIGINT;
+}
+
+// Ends the process killed by `signal_number`, as it would have been without the watch.
+[[noreturn]] void end_by_signal(int signal_number) {
+  ::signal(signal_number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal_number);
+  _exit(128 + signal_number);  // a signal whose default action does not end the process
+}
+
+[[noreturn]] void end_crashed(int signal_number) {
+  if (crash_exit_status == END_AS_CRASHED) end_by_signal(signal_number);
+  _exit(crash_exit_status);
+}
+
 void on_signal(int signal_number) {
   // The report itself crashed: nothing more can be done for it. (A request to terminate may
   // land on any thread, the watcher's too, and is handled as anywhere else.)
-  if (on_watcher && signal_number != SIGTERM) _exit(crash_exit_status);
+  if (on_watcher && !is_request(signal_number)) end_crashed(signal_number);
   int expected = 0;
   if (claimed_signal.compare_exchange_strong(expected, signal_number))
     write_byte(static_cast<unsigned char>(signal_number));
-  if (signal_number == SIGTERM) return;
+  if (is_request(signal_number)) return;
   // A crashed thread cannot go on. It waits for the watcher to end the process, and ends it
   // itself when the watcher cannot (say, it waits for a lock the crashed thread holds).
   for (int tick = 0; tick < 150; ++tick) {
     timespec pause{0, 100'000'000};
     nanosleep(&pause, nullptr);
   }
-  _exit(crash_exit_status);
+  end_crashed(signal_number);
 }
 
 void watch() {
@@ -57,13 +82,10 @@ void watch() {
     if (got <= 0 || byte == 0) return;
     int signal_number = byte;
     end_handler(
-        {termination_text(static_cast<std::uint32_t>(signal_number)), signal_number == SIGTERM});
-    if (signal_number == SIGTERM) {
-      // Ends as the request asked: killed by the signal.
-      ::signal(SIGTERM, SIG_DFL);
-      ::raise(SIGTERM);
-    }
-    _exit(crash_exit_status);
+        {termination_text(static_cast<std::uint32_t>(signal_number)), is_request(signal_number)});
+    // A request ends the process as it asked: killed by its signal.
+    if (is_request(signal_number)) end_by_signal(signal_number);
+    end_crashed(signal_number);
   }
 }
 
@@ -74,23 +96,31 @@ void start_crash_watch(AbnormalEndHandler handler, int crash_status) {
   end_handler = handler;
   crash_exit_status = crash_status;
   claimed_signal = 0;
-  watcher = std::thread(watch);
+  watcher = new std::thread(watch);
   struct sigaction action {};
   action.sa_handler = on_signal;
+  // On the thread's alternate stack when it has one (test threads do): a thread whose stack
+  // overflowed has no room left for the handler on its own.
+  action.sa_flags = SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   for (std::size_t i = 0; i < std::size(WATCHED); ++i)
     sigaction(WATCHED[i], &action, &previous_actions[i]);
 }
 
 void stop_crash_watch() {
-  if (!watcher.joinable()) return;
+  if (watcher == nullptr) return;
   for (std::size_t i = 0; i < std::size(WATCHED); ++i)
     sigaction(WATCHED[i], &previous_actions[i], nullptr);
   write_byte(0);
-  watcher.join();
+  watcher->join();
+  delete std::exchange(watcher, nullptr);
   close(wake_pipe[0]);
   close(wake_pipe[1]);
   wake_pipe[0] = wake_pipe[1] = -1;
+}
+
+bool at_quick_exit_call(void (*hook)()) {
+  return std::at_quick_exit(hook) == 0;
 }
 
 void end_process_now(int status) {

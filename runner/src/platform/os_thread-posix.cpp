@@ -1,4 +1,5 @@
 #include <pthread.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -34,8 +35,26 @@ pthread_t pthread_of(std::uintptr_t handle) {
   return thread;
 }
 
+// Room for a crash handler on a thread whose own stack has overflowed: enough for the few
+// calls a signal handler makes, with a margin for the dynamic loader on first use.
+constexpr std::size_t ALTERNATE_STACK_BYTES = 64 * 1024;
+
 void* thread_main(void* task) {
+  // The alternate signal stack is carved from the top of the thread's own stack, so starting
+  // a thread still allocates nothing: an overflow runs into the guard page at the other end,
+  // leaving this frame (and with it the alternate stack) intact.
+  alignas(16) char alternate[ALTERNATE_STACK_BYTES];
+  stack_t own{};
+  own.ss_sp = alternate;
+  own.ss_size = sizeof alternate;
+  stack_t previous{};
+  bool installed = sigaltstack(&own, &previous) == 0;
   static_cast<ThreadTask*>(task)->run();
+  if (installed) {
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+  }
   return nullptr;
 }
 
@@ -57,6 +76,7 @@ OsThread start_os_thread(ThreadTask& task, std::size_t stack_size, SpawnError& e
   pthread_attr_init(&attr);
   const auto minimum = static_cast<std::size_t>(PTHREAD_STACK_MIN);
   if (stack_size < minimum) stack_size = minimum;
+  stack_size += ALTERNATE_STACK_BYTES;  // what thread_main takes for the alternate stack
   pthread_attr_setstacksize(&attr, stack_size);
   pthread_t thread;
   int rc = pthread_create(&thread, &attr, thread_main, &task);

@@ -25,7 +25,13 @@ void set_os_thread_name(const char* name) {
 
 namespace {
 
+// Kept back from the thread's stack for the crash handler, which after an overflow runs on
+// what is left.
+constexpr ULONG GUARANTEED_STACK_BYTES = 64 * 1024;
+
 unsigned __stdcall thread_main(void* task) {
+  ULONG guarantee = GUARANTEED_STACK_BYTES;
+  SetThreadStackGuarantee(&guarantee);
   static_cast<ThreadTask*>(task)->run();
   return 0;
 }
@@ -49,6 +55,7 @@ void OsThread::detach() {
 OsThread start_os_thread(ThreadTask& task, std::size_t stack_size, SpawnError& error,
                          std::string& error_text) {
   // The stack size is a reservation, not a commitment, so large values cost address space only.
+  stack_size += GUARANTEED_STACK_BYTES;
   uintptr_t handle = _beginthreadex(nullptr, static_cast<unsigned>(stack_size), thread_main, &task,
                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (handle == 0) {

@@ -55,7 +55,9 @@ class OsThread {
   bool started_ = false;
 };
 
-// Starts `task.run()` on a new thread with `stack_size` bytes of stack. Nothing is allocated
+// Starts `task.run()` on a new thread with `stack_size` bytes of stack, and room beyond them
+// where a crash handler can run after the stack overflowed (POSIX: an alternate signal stack;
+// Windows: a stack guarantee). Nothing is allocated
 // on the heap for the new thread (the task is the caller's), and the new thread allocates
 // nothing before calling run(). On failure returns an empty OsThread with the reason in
 // `error` and the system's text in `error_text`.

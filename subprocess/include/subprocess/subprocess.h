@@ -112,6 +112,9 @@ class Child {
 
   // The child's process number.
   std::int64_t pid() const { return pid_; }
+  // What a wait for the child's end can watch beside other handles: its process descriptor
+  // (POSIX, CLOSED where the system has none) or process handle (Windows).
+  NativeHandle process_handle() const { return process_; }
 
   // Asks whether the child has ended without waiting; an ended child's status is kept and
   // returned again by every later call.
@@ -122,9 +125,14 @@ class Child {
   // Forcibly ends the child and everything it started (nothing happens to an ended child) and
   // waits for it; errors of either step are ignored.
   void kill_and_reap();
-  // Asks the child to end on its own (POSIX: SIGTERM). False where the platform has no such
-  // request for a process without a console (Windows).
-  bool request_termination();
+  // Forcibly ends everything in the child's group, the child too if it still runs, without
+  // waiting; nothing happens without a group of its own. Touches nothing another thread's
+  // waits change, so it may be called while another thread waits for the child.
+  void end_group();
+  // Asks the child to end on its own (POSIX: SIGTERM; `interrupt`: SIGINT, as Ctrl-C in a
+  // terminal does). False where the platform has no such request for a process without a
+  // console (Windows).
+  bool request_termination(bool interrupt = false);
 
  private:
   Child(std::int64_t pid, NativeHandle process, NativeHandle group, Pipe in, Pipe out, Pipe err);
@@ -139,9 +147,12 @@ class Child {
 // absent), reads its standard output and standard error to their ends concurrently, then waits
 // for it to exit. A child that exits without reading its input is not an error. A stream whose
 // read fails yields empty bytes. When the deadline passes first, the child and everything it
-// started are killed and reaped and TimedOut is returned.
+// started are killed and reaped and TimedOut is returned. With `after_exit`, the streams are
+// read for that long at most once the child has ended: a process it left behind that still
+// holds them then has its group ended (end_group), and what arrived until then is returned.
 Communicated communicate(Child& child, const std::optional<std::string>& input,
-                         std::chrono::steady_clock::time_point deadline);
+                         std::chrono::steady_clock::time_point deadline,
+                         std::optional<std::chrono::milliseconds> after_exit = std::nullopt);
 
 // Runs `program` with `args` (without the program name) in place of the current process, on the
 // same standard streams. Returns only when that fails. POSIX replaces the process image; Windows
