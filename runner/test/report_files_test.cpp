@@ -53,15 +53,143 @@ TEST_F(ReportFiles, ConsoleStaysAsItIsAndTheFilesHoldTheFormatsReports) {
   EXPECT_EQ(files(), (std::set<std::string>{"run.json", "run.xml"}));
 }
 
-TEST_F(ReportFiles, AnUnwritableFileIsAnOutputErrorAfterTheConsoleReport) {
-  ProgramResult result = run_example({"--test-threads", "1", "adds_up"},
-                                     {{"TESTRUN_JUNIT_FILE", path("missing_directory/run.xml")}});
-  EXPECT_NE(result.out.find("test result: ok."), std::string::npos) << result.out;
-  EXPECT_NE(result.err.find("error: io error when listing tests: cannot write the report file `" +
-                            path("missing_directory/run.xml") + "`: "),
-            std::string::npos)
-      << result.err;
+struct RefusedPath {
+  const char* variable;
+  const char* path;    // inside the scratch directory
+  const char* reason;  // nullptr: the system's text, which differs between platforms
+};
+
+TEST_F(ReportFiles, AnUnusableReportPathIsRefusedBeforeAnyTestRuns) {
+  std::ofstream(path("plain_file")) << "x";
+  fs::create_directory(path("a_directory"));
+  const RefusedPath cases[] = {
+      {"TESTRUN_JUNIT_FILE", "missing_directory/run.xml", nullptr},
+      {"TESTRUN_JSON_FILE", "a_directory", "it is a directory"},
+      {"XML_OUTPUT_FILE", "plain_file/run.xml", nullptr},
+  };
+  for (const RefusedPath& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.path);
+    ProgramResult result = run_example({"--test-threads", "1"}, {{c.variable, path(c.path)}});
+    EXPECT_EQ(result.exit_code, 101);
+    EXPECT_EQ(result.out, "") << "no test may run";
+    std::string start = "error: cannot create the report file `" + path(c.path) + "`: ";
+    EXPECT_EQ(result.err.rfind(start, 0), 0u) << result.err;
+    if (c.reason) {
+      EXPECT_EQ(result.err, start + c.reason + "\n");
+    }
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+  }
+  EXPECT_EQ(files(), (std::set<std::string>{"a_directory", "plain_file"}));
+}
+
+TEST_F(ReportFiles, TheTemporaryFileStandsFromTheStartUnderAnUnpredictableName) {
+  std::vector<std::string> temporaries;
+  for (int run = 0; run < 2; ++run) {
+    std::string seen = path("seen" + std::to_string(run));
+    ProgramResult result =
+        run_fixture("report_files", {"--exact", "a_lists_the_report_folder"},
+                    {{"TESTRUN_JUNIT_FILE", path("run.xml")}, {"REPORT_FILES_SEEN", seen}});
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    // While the test ran, the report's temporary file was there already (so that a path that
+    // cannot take it is found before the run), beside the report, with a random suffix.
+    static const std::regex temporary("^run\\.xml\\.partial-[0-9a-f]{16}$");
+    std::istringstream names(read_file(seen));
+    std::vector<std::string> found;
+    for (std::string name; std::getline(names, name);) {
+      if (name.rfind("run.xml.", 0) == 0) found.push_back(name);
+    }
+    ASSERT_EQ(found.size(), 1u) << read_file(seen);
+    EXPECT_TRUE(std::regex_match(found[0], temporary)) << found[0];
+    temporaries.push_back(found[0]);
+    EXPECT_FALSE(fs::exists(path(found[0]))) << "moved into place at the end";
+    EXPECT_NE(read_file(path("run.xml")).find("</testsuites>\n"), std::string::npos);
+  }
+  EXPECT_NE(temporaries[0], temporaries[1]);
+}
+
+TEST_F(ReportFiles, ADeviceIsWrittenInPlaceNotReplaced) {
+  const std::string device = ON_WINDOWS ? "NUL" : "/dev/null";
+  ProgramResult result =
+      run_example({"--test-threads", "1", "adds_up"},
+                  {{"TESTRUN_JUNIT_FILE", device}, {"TESTRUN_JSON_FILE", device}});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  if (!ON_WINDOWS) {
+    EXPECT_TRUE(fs::is_character_file(device));
+  }
+}
+
+// Standard output broken by a test: every later console write fails. The files are complete
+// all the same, and the error names standard output.
+TEST_F(ReportFiles, AFailingConsoleKeepsTheReportFiles) {
+  std::ofstream(path("console")) << "";
+  ProgramResult result = run_fixture(
+      "report_files",
+      {"--test-threads", "1", "--include-ignored", "--skip", "a_lists", "--skip", "d_prints"},
+      {{"TESTRUN_JUNIT_FILE", path("run.xml")},
+       {"TESTRUN_JSON_FILE", path("run.json")},
+       {"REPORT_FILES_CONSOLE", path("console")}});
   EXPECT_EQ(result.exit_code, 101);
+  EXPECT_EQ(result.err.rfind("error: io error when running tests: cannot write to standard "
+                             "output: ",
+                             0),
+            0u)
+      << result.err;
+  std::string xml = read_file(path("run.xml"));
+  for (const char* name : {"b_replaces_standard_output", "c_passes", "e_passes"})
+    EXPECT_NE(xml.find("name=\"" + std::string(name) + "\" time=\"0\"/>"), std::string::npos)
+        << name << ": " << xml;
+  EXPECT_NE(xml.find("</testsuites>\n"), std::string::npos) << xml;
+  std::string json = read_file(path("run.json"));
+  EXPECT_NE(json.find("{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 3, \"failed\": 0"),
+            std::string::npos)
+      << json;
+}
+
+// A crash in the middle of a serial run: the tests after it never start, and every report
+// still names every selected test.
+TEST_F(ReportFiles, TestsThatNeverStartAppearInEveryReportAsNotRun) {
+  for (const char* crash : {"crash::segfault", "crash::exit"}) {
+    SCOPED_TRACE(crash);
+    ProgramResult result = run_fixture(
+        "crashes",
+        {"--exact", "a_passes", crash, "quoting::" + std::string(R"(say \"hi\" to "you" \)"),
+         "z_passes", "--test-threads", "1"},
+        {{"TESTRUN_JUNIT_FILE", path("run.xml")}, {"TESTRUN_JSON_FILE", path("run.json")}});
+    EXPECT_EQ(result.exit_code, 101);
+    EXPECT_NE(result.out.find("test result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 6 "
+                              "filtered out; 2 not run; finished in "),
+              std::string::npos)
+        << result.out;
+    std::string xml = read_file(path("run.xml"));
+    EXPECT_NE(xml.find("errors=\"1\" failures=\"0\" tests=\"4\" skipped=\"2\" >"),
+              std::string::npos)
+        << xml;
+    const std::string skipped =
+        " time=\"0\"><skipped message=\"the run ended before this test ran\"/></testcase>";
+    EXPECT_NE(xml.find("<testcase classname=\"root\" name=\"z_passes\"" + skipped),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<testcase classname=\"quoting\" name=\"say \\&quot;hi\\&quot; to "
+                       "&quot;you&quot; \\\"" +
+                       skipped),
+              std::string::npos)
+        << xml;
+    std::size_t cases = 0;
+    for (std::size_t at = xml.find("<testcase "); at != std::string::npos;
+         at = xml.find("<testcase ", at + 1))
+      ++cases;
+    EXPECT_EQ(cases, 4u) << xml;
+    std::string json = read_file(path("run.json"));
+    EXPECT_NE(json.find("{ \"type\": \"test\", \"name\": \"z_passes\", \"event\": \"not_run\", "
+                        "\"message\": \"the run ended before this test ran\" }\n"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"failed\": 1, \"ignored\": 0, \"measured\": 0, \"filtered_out\": 6, "
+                        "\"not_run\": 2"),
+              std::string::npos)
+        << json;
+  }
 }
 
 // The names of the tests a pretty report says ran (or were ignored).
@@ -125,6 +253,89 @@ TEST_F(HostXmllintReportFiles, ShardFilesOfAFailingRunValidate) {
         run_program({{find_tool("xmllint"), "--noout", "--schema", schema, file}, {}, ""});
     EXPECT_EQ(verdict.exit_code, 0) << verdict.err;
   }
+}
+
+// Host tools: python3 makes what a Windows program cannot be given under Wine (a FIFO, a pipe
+// whose reader is gone) and xmllint reads the documents back.
+class HostToolsReportFiles : public ReportFiles {
+ protected:
+  // Runs python3 with `script` and the arguments.
+  ProgramResult python(const char* script, std::vector<std::string> args) {
+    args.insert(args.begin(), {find_tool("python3"), "-c", script});
+    return run_program({std::move(args), {}, ""});
+  }
+};
+
+// Makes a FIFO at argv[1], holds it open for reading and writing (so that the runner's open
+// neither blocks nor finds a reader gone), runs argv[2:] with the JUnit report there, then
+// prints the exit status, whether the path is still a FIFO, and what arrived through it.
+constexpr const char* THROUGH_FIFO = R"(
+import os, stat, subprocess, sys
+path = sys.argv[1]
+os.mkfifo(path)
+fd = os.open(path, os.O_RDWR | os.O_NONBLOCK)
+env = dict(os.environ, TESTRUN_JUNIT_FILE=path)
+code = subprocess.run(sys.argv[2:], env=env, stdout=subprocess.DEVNULL).returncode
+data = b""
+try:
+    while True:
+        data += os.read(fd, 65536)
+except BlockingIOError:
+    pass
+sys.stdout.write("%d %s\n" % (code, stat.S_ISFIFO(os.lstat(path).st_mode)))
+sys.stdout.flush()
+os.write(1, data)
+)";
+
+TEST_F(HostToolsReportFiles, AFifoIsWrittenInPlaceNotReplaced) {
+  ProgramResult result =
+      python(THROUGH_FIFO, {path("fifo"), EXAMPLE_PATH, "--test-threads", "1", "adds_up"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out.rfind("0 True\n<?xml", 0), 0u) << result.out;
+  EXPECT_EQ(result.out.find("</testsuites>\n"), result.out.size() - 14) << result.out;
+  EXPECT_EQ(files(), std::set<std::string>{"fifo"}) << "no temporary file is left";
+}
+
+// Runs argv[1:] with standard output a pipe whose reading end is closed before it starts, and
+// prints its exit status and then its standard error.
+constexpr const char* READER_GONE = R"(
+import os, subprocess, sys
+read_end, write_end = os.pipe()
+os.close(read_end)
+done = subprocess.run(sys.argv[1:], stdout=write_end, stderr=subprocess.PIPE)
+sys.stdout.write("%d\n" % done.returncode)
+sys.stdout.write(done.stderr.decode())
+)";
+
+TEST_F(HostToolsReportFiles, AConsoleWhoseReaderIsGoneKeepsTheReportFiles) {
+  ProgramResult result = python(
+      READER_GONE, {"env", "TESTRUN_JUNIT_FILE=" + path("run.xml"),
+                    "TESTRUN_JSON_FILE=" + path("run.json"), EXAMPLE_PATH, "--test-threads", "1"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  // An ordinary write error, not death by SIGPIPE (-13).
+  EXPECT_EQ(result.out.rfind("101\nerror: io error when running tests: cannot write to standard "
+                             "output: Broken pipe (os error 32)\n",
+                             0),
+            0u)
+      << result.out;
+  EXPECT_NE(read_file(path("run.xml")).find("</testsuites>\n"), std::string::npos);
+  EXPECT_NE(read_file(path("run.json")).find("{ \"type\": \"suite\", \"event\": \"failed\""),
+            std::string::npos);
+}
+
+TEST_F(HostToolsReportFiles, CarriageReturnsInCapturedOutputSurviveTheJunitDocument) {
+  ProgramResult run =
+      run_fixture("report_files", {"--exact", "d_prints_carriage_returns", "--show-output"},
+                  {{"TESTRUN_JUNIT_FILE", path("run.xml")}});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ProgramResult read = run_program(
+      {{find_tool("xmllint"), "--xpath",
+        "string(//testcase[@name='d_prints_carriage_returns']/system-out)", path("run.xml")},
+       {},
+       ""});
+  EXPECT_EQ(read.exit_code, 0) << read.err;
+  // xmllint ends what it prints with a line feed of its own.
+  EXPECT_EQ(read.out, "one\r\ntwo\rthree\n\n");
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ void JsonReport::result(const CompletedTest& test) {
 }
 
 bool JsonReport::run_finish(const RunState& state) {
+  for (const TestEntry& entry : state.not_run) stream_->write(json_not_run(entry));
   stream_->write(json_suite_finished(state));
   stream_->finish();
   return state.failed == 0;

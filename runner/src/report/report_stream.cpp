@@ -1,14 +1,11 @@
 #include "report/report_stream.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <utility>
+#include <variant>
 
-#include "base/os_error.h"
-#include "platform/file_ops.h"
+#include "platform/output_file.h"
 #include "runner/report.h"
 #include "util/stdout_writer.h"
-#include "util/write_fully.h"
 
 namespace runner {
 namespace {
@@ -21,40 +18,31 @@ class StdoutStream : public ReportStream {
 
 class ReportFile : public ReportStream {
  public:
-  explicit ReportFile(std::string path) : path_(std::move(path)) {}
+  // The file is opened now, before any test runs, so that a path that cannot take the report
+  // stops the run before it starts instead of after it.
+  explicit ReportFile(std::string path) : path_(std::move(path)), file_(open(path_)) {}
   void write(std::string_view bytes) override { content_ += bytes; }
   void finish() override;
 
  private:
-  [[noreturn]] void fail(const std::string& reason) const {
-    throw OutputError("cannot write the report file `" + path_ + "`: " + reason);
+  static OutputFile open(const std::string& path) {
+    auto opened = OutputFile::open(path);
+    if (auto* reason = std::get_if<std::string>(&opened))
+      throw OutputError("cannot create the report file `" + path + "`: " + *reason);
+    return std::move(std::get<OutputFile>(opened));
   }
   std::string path_;
+  OutputFile file_;
   std::string content_;
+  bool finished_ = false;
 };
 
 void ReportFile::finish() {
-  // The process id keeps two programs that write one report (shards, say) off each other's
-  // temporary file.
-  std::string temporary = path_ + ".partial-" + std::to_string(current_process_id());
-  std::FILE* file = open_for_writing(temporary);
-  if (file == nullptr) fail(base::errno_display(errno));
-  try {
-    write_fully(file, content_);
-  } catch (const OutputError& error) {
-    std::fclose(file);
-    remove_file(temporary);
-    fail(error.what());
-  }
-  if (std::fclose(file) != 0) {
-    std::string reason = base::errno_display(errno);
-    remove_file(temporary);
-    fail(reason);
-  }
-  if (std::string error = replace_file(temporary, path_); !error.empty()) {
-    remove_file(temporary);
-    fail(error);
-  }
+  if (finished_) return;
+  finished_ = true;
+  std::string error = file_.write(content_);
+  if (error.empty()) error = file_.commit();
+  if (!error.empty()) throw OutputError("cannot write the report file `" + path_ + "`: " + error);
 }
 
 }  // namespace

@@ -20,8 +20,10 @@ class ReportStream {
 // Standard output, each write flushed at once.
 std::unique_ptr<ReportStream> stdout_stream();
 
-// A file at `path`, written when the report finishes: to a temporary name beside it, then
-// moved onto `path`, so a reader never sees half a report.
+// A file at `path`, written when the report finishes: to a temporary file beside it, then
+// moved onto `path`, so a reader never sees half a report (a device or a pipe at `path` is
+// written in place). The file is opened here: throws OutputError, naming the path and the
+// reason, when it cannot be.
 std::unique_ptr<ReportStream> report_file(std::string path);
 
 }  // namespace runner
