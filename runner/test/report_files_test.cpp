@@ -9,9 +9,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/files.h"
+#include "platform/output_file.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
@@ -82,29 +84,31 @@ TEST_F(ReportFiles, AnUnusableReportPathIsRefusedBeforeAnyTestRuns) {
   EXPECT_EQ(files(), (std::set<std::string>{"a_directory", "plain_file"}));
 }
 
-TEST_F(ReportFiles, TheTemporaryFileStandsFromTheStartUnderAnUnpredictableName) {
-  std::vector<std::string> temporaries;
-  for (int run = 0; run < 2; ++run) {
-    std::string seen = path("seen" + std::to_string(run));
-    ProgramResult result =
-        run_fixture("report_files", {"--exact", "a_lists_the_report_folder"},
-                    {{"TESTRUN_JUNIT_FILE", path("run.xml")}, {"REPORT_FILES_SEEN", seen}});
-    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
-    // While the test ran, the report's temporary file was there already (so that a path that
-    // cannot take it is found before the run), beside the report, with a random suffix.
-    static const std::regex temporary("^run\\.xml\\.partial-[0-9a-f]{16}$");
-    std::istringstream names(read_file(seen));
-    std::vector<std::string> found;
-    for (std::string name; std::getline(names, name);) {
-      if (name.rfind("run.xml.", 0) == 0) found.push_back(name);
+// The temporary file of a report: created at once, exclusively, under a name nobody can place
+// a file or a link at in advance, and moved onto the path only by commit().
+TEST_F(ReportFiles, TemporaryFilesHaveUnpredictableNamesAndAppearOnlyByCommit) {
+  static const std::regex temporary("^run\\.xml\\.partial-[0-9a-f]{16}$");
+  std::string name[2];
+  {
+    auto first = runner::OutputFile::open(path("run.xml"));
+    auto second = runner::OutputFile::open(path("run.xml"));
+    ASSERT_TRUE(std::holds_alternative<runner::OutputFile>(first));
+    ASSERT_TRUE(std::holds_alternative<runner::OutputFile>(second));
+    runner::OutputFile& kept = std::get<runner::OutputFile>(first);
+    for (int i = 0; i < 2; ++i) {
+      runner::OutputFile& file = std::get<runner::OutputFile>(i == 0 ? first : second);
+      name[i] = fs::path(file.temporary()).filename().string();
+      EXPECT_TRUE(std::regex_match(name[i], temporary)) << name[i];
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file.temporary()))) << name[i];
     }
-    ASSERT_EQ(found.size(), 1u) << read_file(seen);
-    EXPECT_TRUE(std::regex_match(found[0], temporary)) << found[0];
-    temporaries.push_back(found[0]);
-    EXPECT_FALSE(fs::exists(path(found[0]))) << "moved into place at the end";
-    EXPECT_NE(read_file(path("run.xml")).find("</testsuites>\n"), std::string::npos);
+    EXPECT_NE(name[0], name[1]);
+    EXPECT_FALSE(fs::exists(path("run.xml")));
+    EXPECT_EQ(kept.write("kept"), "");
+    EXPECT_EQ(kept.commit(), "");
+    EXPECT_EQ(read_file(path("run.xml")), "kept");
   }
-  EXPECT_NE(temporaries[0], temporaries[1]);
+  // The one never committed is removed.
+  EXPECT_EQ(files(), std::set<std::string>{"run.xml"});
 }
 
 TEST_F(ReportFiles, ADeviceIsWrittenInPlaceNotReplaced) {
@@ -123,12 +127,12 @@ TEST_F(ReportFiles, ADeviceIsWrittenInPlaceNotReplaced) {
 // all the same, and the error names standard output.
 TEST_F(ReportFiles, AFailingConsoleKeepsTheReportFiles) {
   std::ofstream(path("console")) << "";
-  ProgramResult result = run_fixture(
-      "report_files",
-      {"--test-threads", "1", "--include-ignored", "--skip", "a_lists", "--skip", "d_prints"},
-      {{"TESTRUN_JUNIT_FILE", path("run.xml")},
-       {"TESTRUN_JSON_FILE", path("run.json")},
-       {"REPORT_FILES_CONSOLE", path("console")}});
+  ProgramResult result = run_fixture("report_files",
+                                     {"--test-threads", "1", "--include-ignored", "--exact",
+                                      "b_replaces_standard_output", "c_passes", "e_passes"},
+                                     {{"TESTRUN_JUNIT_FILE", path("run.xml")},
+                                      {"TESTRUN_JSON_FILE", path("run.json")},
+                                      {"REPORT_FILES_CONSOLE", path("console")}});
   EXPECT_EQ(result.exit_code, 101);
   EXPECT_EQ(result.err.rfind("error: io error when running tests: cannot write to standard "
                              "output: ",
@@ -190,6 +194,41 @@ TEST_F(ReportFiles, TestsThatNeverStartAppearInEveryReportAsNotRun) {
               std::string::npos)
         << json;
   }
+}
+
+// A process ended where nothing can run on its way out (a termination on Windows, a kill):
+// the report files still hold well-formed documents, naming the finished tests and the one
+// still running.
+TEST_F(ReportFiles, AProcessEndedWithoutWarningLeavesWellFormedSnapshots) {
+  ProgramResult result = run_fixture(
+      "report_files",
+      {"--test-threads", "1", "--include-ignored", "--exact", "c_passes", "f_fails",
+       "g_ends_unseen"},
+      {{"TESTRUN_JUNIT_FILE", path("run.xml")}, {"TESTRUN_JSON_FILE", path("run.json")}});
+  ASSERT_EQ(result.exit_code, 7) << result.out << result.err;
+  EXPECT_EQ(files(), (std::set<std::string>{"run.json", "run.xml"})) << "no temporary file is left";
+  std::string xml = read_file(path("run.xml"));
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite ", 0), 0u)
+      << xml;
+  EXPECT_EQ(xml.find("</testsuites>\n"), xml.size() - 14) << xml;
+  EXPECT_NE(xml.find("errors=\"1\" failures=\"1\" tests=\"3\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("name=\"c_passes\" time=\"0\"/>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("name=\"f_fails\" time=\"0\"><failure type=\"assert\"/>"), std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("name=\"g_ends_unseen\" time=\"0\"><error message=\"the run ended while this "
+                     "test was running\" type=\"crash\"/>"),
+            std::string::npos)
+      << xml;
+  // The JSON lines so far, each complete: the running test has started and not ended.
+  std::string json = read_file(path("run.json"));
+  EXPECT_EQ(json.back(), '\n');
+  EXPECT_NE(json.find("{ \"type\": \"test\", \"name\": \"f_fails\", \"event\": \"failed\""),
+            std::string::npos)
+      << json;
+  EXPECT_NE(
+      json.find("{ \"type\": \"test\", \"event\": \"started\", \"name\": \"g_ends_unseen\" }\n"),
+      std::string::npos)
+      << json;
 }
 
 // The names of the tests a pretty report says ran (or were ignored).

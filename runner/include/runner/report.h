@@ -39,6 +39,12 @@ enum class OutcomeKind {
   Crashed
 };
 
+// True for the kinds by which a test fails.
+inline bool is_failure(OutcomeKind kind) {
+  return kind == OutcomeKind::Failed || kind == OutcomeKind::FailedWithMessage ||
+         kind == OutcomeKind::Crashed || kind == OutcomeKind::TimeLimitExceeded;
+}
+
 // How one test ended.
 struct TestOutcome {
   OutcomeKind kind = OutcomeKind::Ok;

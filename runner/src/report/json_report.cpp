@@ -24,6 +24,7 @@ void JsonReport::run_start(std::size_t count, std::optional<std::uint64_t> shuff
 
 void JsonReport::test_start(const TestEntry& entry) {
   stream_->write(json_test_started(entry));
+  stream_->changed(false);
 }
 
 void JsonReport::slow_test(const TestEntry& entry) {
@@ -32,6 +33,7 @@ void JsonReport::slow_test(const TestEntry& entry) {
 
 void JsonReport::result(const CompletedTest& test) {
   stream_->write(json_result(test, show_output_));
+  stream_->changed(is_failure(test.outcome.kind));
 }
 
 bool JsonReport::run_finish(const RunState& state) {

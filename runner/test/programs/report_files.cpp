@@ -1,17 +1,22 @@
 // Tests that look at the run's report files from inside, or break its console:
-//   a_lists_the_report_folder  writes the names in the folder of TESTRUN_JUNIT_FILE to the file
-//                              named by REPORT_FILES_SEEN (one a line)
 //   b_replaces_standard_output reopens standard output for reading the file named by
 //                              REPORT_FILES_CONSOLE, so every later console write fails;
 //                              ignored unless run with --include-ignored
 //   c_passes, d_prints_carriage_returns ("one\r\ntwo\rthree\n"), e_passes
+//   f_fails                    fails; ignored unless run with --include-ignored
+//   g_ends_unseen              waits until the JUnit file names it as running, then ends the
+//                              process at once with status 7, as a termination would (nothing
+//                              runs on the way out); ignored unless run with --include-ignored
 #include <runner/test.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -22,14 +27,6 @@ const char* setting(const char* name) {
 }
 
 }  // namespace
-
-RUNNER_TEST(a_lists_the_report_folder) {
-  std::filesystem::path report = setting("TESTRUN_JUNIT_FILE");
-  std::ofstream seen(setting("REPORT_FILES_SEEN"), std::ios::binary);
-  for (const auto& entry : std::filesystem::directory_iterator(report.parent_path()))
-    seen << entry.path().filename().string() << '\n';
-  RUNNER_CHECK(seen.good());
-}
 
 RUNNER_TEST(b_replaces_standard_output, .ignore = "breaks the console") {
   RUNNER_CHECK(std::freopen(setting("REPORT_FILES_CONSOLE"), "rb", stdout) != nullptr);
@@ -45,6 +42,21 @@ RUNNER_TEST(d_prints_carriage_returns) {
 
 RUNNER_TEST(e_passes) {
   runner::check_eq(3 - 1, 2);
+}
+
+RUNNER_TEST(f_fails, .ignore = "fails on purpose") {
+  runner::fail("failing on purpose");
+}
+
+RUNNER_TEST(g_ends_unseen, .ignore = "ends the process") {
+  const std::string running = "name=\"g_ends_unseen\" time=\"0\"><error ";
+  for (int tick = 0; tick < 600; ++tick) {
+    std::ifstream file(setting("TESTRUN_JUNIT_FILE"), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (text.find(running) != std::string::npos) std::_Exit(7);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  runner::fail("the report file never named this test as running");
 }
 
 int main(int argc, char** argv) {
