@@ -20,7 +20,8 @@ class OutputFile {
   static std::variant<OutputFile, std::string> open(const std::string& path);
 
   OutputFile(OutputFile&&) noexcept = default;
-  OutputFile& operator=(OutputFile&&) noexcept = default;
+  // Not assignable: the file assigned over would leave its temporary file behind.
+  OutputFile& operator=(OutputFile&&) = delete;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   // A temporary file never committed is removed.

@@ -66,22 +66,25 @@ void ReportFile::keep_snapshots() {
     std::function<std::string()> ending = ending_;
     lock.unlock();
     if (ending) document += ending();
-    write_snapshot(document);
+    bool written = write_snapshot(document);
     lock.lock();
     last_snapshot_ = Clock::now();
+    // Tried again after the interval: on Windows a reader holding the file keeps it in place.
+    if (!written) dirty_ = true;
   }
 }
 
-void ReportFile::write_snapshot(const std::string& document) {
+bool ReportFile::write_snapshot(const std::string& document) {
   // A snapshot that cannot be written is left out; the finished report says why it failed.
   try {
-    if (!file_) file_ = open_file(path_, "cannot create the report file");
+    if (!file_) file_.emplace(open_file(path_, "cannot create the report file"));
   } catch (const OutputError&) {
-    return;
+    return false;
   }
   std::string error = file_->write(document);
-  if (error.empty()) file_->commit();
+  if (error.empty()) error = file_->commit();
   file_.reset();
+  return error.empty();
 }
 
 void ReportFile::stop_snapshots() {
@@ -98,7 +101,7 @@ void ReportFile::finish() {
   if (finished_) return;
   finished_ = true;
   stop_snapshots();
-  if (!file_) file_ = open_file(path_, "cannot write the report file");
+  if (!file_) file_.emplace(open_file(path_, "cannot write the report file"));
   std::string error = file_->write(content_);
   if (error.empty()) error = file_->commit();
   file_.reset();

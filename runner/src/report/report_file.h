@@ -36,7 +36,8 @@ class ReportFile : public ReportStream {
  private:
   using Clock = std::chrono::steady_clock;
   void keep_snapshots();
-  void write_snapshot(const std::string& document);
+  // Returns whether the snapshot now stands at the path.
+  bool write_snapshot(const std::string& document);
   void stop_snapshots();
 
   std::string path_;

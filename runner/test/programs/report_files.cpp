@@ -26,6 +26,11 @@ const char* setting(const char* name) {
   return value;
 }
 
+std::string read_file(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 RUNNER_TEST(b_replaces_standard_output, .ignore = "breaks the console") {
@@ -51,9 +56,8 @@ RUNNER_TEST(f_fails, .ignore = "fails on purpose") {
 RUNNER_TEST(g_ends_unseen, .ignore = "ends the process") {
   const std::string running = "name=\"g_ends_unseen\" time=\"0\"><error ";
   for (int tick = 0; tick < 600; ++tick) {
-    std::ifstream file(setting("TESTRUN_JUNIT_FILE"), std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (text.find(running) != std::string::npos) std::_Exit(7);
+    // Closed before the pause: on Windows an open file cannot be replaced.
+    if (read_file(setting("TESTRUN_JUNIT_FILE")).find(running) != std::string::npos) std::_Exit(7);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   runner::fail("the report file never named this test as running");
