@@ -159,8 +159,12 @@ TEST_F(ReportFiles, TestsThatNeverStartAppearInEveryReportAsNotRun) {
         "crashes",
         {"--exact", "a_passes", crash, "quoting::" + std::string(R"(say \"hi\" to "you" \)"),
          "z_passes", "--test-threads", "1"},
-        {{"TESTRUN_JUNIT_FILE", path("run.xml")}, {"TESTRUN_JSON_FILE", path("run.json")}});
+        {{"TESTRUN_JUNIT_FILE", path("run.xml")},
+         {"TESTRUN_JSON_FILE", path("run.json")},
+         {"XML_OUTPUT_FILE", path("shard.xml")}});
     EXPECT_EQ(result.exit_code, 101);
+    // The engine's file holds the same document.
+    EXPECT_EQ(mask_varying(read_file(path("shard.xml"))), mask_varying(read_file(path("run.xml"))));
     EXPECT_NE(result.out.find("test result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 6 "
                               "filtered out; 2 not run; finished in "),
               std::string::npos)
@@ -335,31 +339,47 @@ TEST_F(HostToolsReportFiles, AFifoIsWrittenInPlaceNotReplaced) {
   EXPECT_EQ(files(), std::set<std::string>{"fifo"}) << "no temporary file is left";
 }
 
-// Runs argv[1:] with standard output a pipe whose reading end is closed before it starts, and
-// prints its exit status and then its standard error.
-constexpr const char* READER_GONE = R"(
+// Runs argv[2:] with standard output broken as argv[1] says ("reader-gone": a pipe whose
+// reading end is closed before it starts; "full": /dev/full), and prints its exit status and
+// then its standard error.
+constexpr const char* BROKEN_CONSOLE = R"(
 import os, subprocess, sys
-read_end, write_end = os.pipe()
-os.close(read_end)
-done = subprocess.run(sys.argv[1:], stdout=write_end, stderr=subprocess.PIPE)
+if sys.argv[1] == "reader-gone":
+    read_end, console = os.pipe()
+    os.close(read_end)
+else:
+    console = os.open("/dev/full", os.O_WRONLY)
+done = subprocess.run(sys.argv[2:], stdout=console, stderr=subprocess.PIPE)
 sys.stdout.write("%d\n" % done.returncode)
 sys.stdout.write(done.stderr.decode())
 )";
 
-TEST_F(HostToolsReportFiles, AConsoleWhoseReaderIsGoneKeepsTheReportFiles) {
-  ProgramResult result = python(
-      READER_GONE, {"env", "TESTRUN_JUNIT_FILE=" + path("run.xml"),
-                    "TESTRUN_JSON_FILE=" + path("run.json"), EXAMPLE_PATH, "--test-threads", "1"});
-  ASSERT_EQ(result.exit_code, 0) << result.err;
-  // An ordinary write error, not death by SIGPIPE (-13).
-  EXPECT_EQ(result.out.rfind("101\nerror: io error when running tests: cannot write to standard "
-                             "output: Broken pipe (os error 32)\n",
-                             0),
-            0u)
-      << result.out;
-  EXPECT_NE(read_file(path("run.xml")).find("</testsuites>\n"), std::string::npos);
-  EXPECT_NE(read_file(path("run.json")).find("{ \"type\": \"suite\", \"event\": \"failed\""),
-            std::string::npos);
+struct BrokenConsole {
+  const char* how;
+  const char* reason;
+};
+
+TEST_F(HostToolsReportFiles, ABrokenConsoleKeepsTheReportFiles) {
+  const BrokenConsole cases[] = {{"reader-gone", "Broken pipe (os error 32)"},
+                                 {"full", "No space left on device (os error 28)"}};
+  for (const BrokenConsole& c : cases) {
+    SCOPED_TRACE(c.how);
+    fs::remove(path("run.xml"));
+    fs::remove(path("run.json"));
+    ProgramResult result =
+        python(BROKEN_CONSOLE,
+               {c.how, "env", "TESTRUN_JUNIT_FILE=" + path("run.xml"),
+                "TESTRUN_JSON_FILE=" + path("run.json"), EXAMPLE_PATH, "--test-threads", "1"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    // An ordinary write error (not death by SIGPIPE, -13) that names standard output.
+    EXPECT_EQ(result.out,
+              "101\nerror: io error when running tests: cannot write to standard "
+              "output: " +
+                  std::string(c.reason) + "\n");
+    EXPECT_NE(read_file(path("run.xml")).find("</testsuites>\n"), std::string::npos);
+    EXPECT_NE(read_file(path("run.json")).find("{ \"type\": \"suite\", \"event\": \"failed\""),
+              std::string::npos);
+  }
 }
 
 TEST_F(HostToolsReportFiles, CarriageReturnsInCapturedOutputSurviveTheJunitDocument) {
