@@ -15,7 +15,8 @@ class OutputFile {
  public:
   // Opens for writing what will stand at the UTF-8 `path`: a missing path or a regular file
   // gets a temporary file, created exclusively under an unpredictable name in the same folder
-  // without following a link there; a device or pipe is opened as it is. Returns the reason
+  // without following a link there; a device or pipe is opened as it is (a FIFO, as for any
+  // writer, once it has a reader). Returns the reason
   // when neither can be done (a directory, a missing folder, no permission).
   static std::variant<OutputFile, std::string> open(const std::string& path);
 

@@ -8,7 +8,7 @@
 namespace runner {
 namespace {
 
-void count(RunState& state, OutcomeKind kind) {
+void count_outcome(RunState& state, OutcomeKind kind) {
   if (is_failure(kind)) {
     ++state.failed;
   } else if (kind == OutcomeKind::Ok) {
@@ -59,7 +59,7 @@ std::string JunitReport::snapshot_body() {
         {0, entry, {OutcomeKind::Crashed, RUNNING_AT_SNAPSHOT, {}}, std::nullopt, {}});
   RunState state;
   state.total = total_;
-  for (const CompletedTest& result : results) count(state, result.outcome.kind);
+  for (const CompletedTest& result : results) count_outcome(state, result.outcome.kind);
   return junit_document_body(results, state, show_output_);
 }
 
