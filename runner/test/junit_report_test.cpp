@@ -33,9 +33,11 @@ TEST(JunitCdata, KeepsTheDocumentOnOneLine) {
       {"a\n]]>\n", "<![CDATA[a]]>&#xA;<![CDATA[]]]]><![CDATA[>]]>&#xA;<![CDATA[]]>"},
       {"]]>\n<?", "<![CDATA[]]]]><![CDATA[>]]>&#xA;<![CDATA[<]]><![CDATA[?]]>"},
       {"caf\xc3\xa9 \xff", "<![CDATA[caf\xc3\xa9 \xef\xbf\xbd]]>"},
-      // Characters XML cannot carry at all become U+FFFD; tab and carriage return stay.
+      // Characters XML cannot carry at all become U+FFFD; a tab stays, a carriage return becomes
+      // a reference between sections, as a line feed does.
       {"\x1b[31mred\x1b[0m\t\r\x01",
-       "<![CDATA[\xef\xbf\xbd[31mred\xef\xbf\xbd[0m\t\r\xef\xbf\xbd]]>"},
+       "<![CDATA[\xef\xbf\xbd[31mred\xef\xbf\xbd[0m\t]]>&#xD;<![CDATA[\xef\xbf\xbd]]>"},
+      {"a\r\nb\r", "<![CDATA[a]]>&#xD;&#xA;<![CDATA[b]]>&#xD;<![CDATA[]]>"},
       {"\xef\xbf\xbe\xef\xbf\xbf\xef\xbf\xbd", "<![CDATA[\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd]]>"},
   };
   for (const CdataCase& c : cases) EXPECT_EQ(to_cdata(c.captured), c.written) << c.written;
@@ -43,6 +45,8 @@ TEST(JunitCdata, KeepsTheDocumentOnOneLine) {
 
 TEST(JunitAttribute, EscapesMarkupQuotesAndLineFeeds) {
   EXPECT_EQ(xml_attribute_escape("a&b<c>d\"e\nf'g"), "a&amp;b&lt;c&gt;d&quot;e&#xA;f'g");
+  // A reader turns raw ones into spaces.
+  EXPECT_EQ(xml_attribute_escape("a\rb\tc"), "a&#xD;b&#x9;c");
   EXPECT_EQ(xml_attribute_escape("\x1b\xfe"), "\xef\xbf\xbd\xef\xbf\xbd");
 }
 

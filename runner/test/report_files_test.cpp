@@ -9,9 +9,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/files.h"
+#include "platform/output_file.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
@@ -53,15 +55,184 @@ TEST_F(ReportFiles, ConsoleStaysAsItIsAndTheFilesHoldTheFormatsReports) {
   EXPECT_EQ(files(), (std::set<std::string>{"run.json", "run.xml"}));
 }
 
-TEST_F(ReportFiles, AnUnwritableFileIsAnOutputErrorAfterTheConsoleReport) {
-  ProgramResult result = run_example({"--test-threads", "1", "adds_up"},
-                                     {{"TESTRUN_JUNIT_FILE", path("missing_directory/run.xml")}});
-  EXPECT_NE(result.out.find("test result: ok."), std::string::npos) << result.out;
-  EXPECT_NE(result.err.find("error: io error when listing tests: cannot write the report file `" +
-                            path("missing_directory/run.xml") + "`: "),
-            std::string::npos)
-      << result.err;
+struct RefusedPath {
+  const char* variable;
+  const char* path;    // inside the scratch directory
+  const char* reason;  // nullptr: the system's text, which differs between platforms
+};
+
+TEST_F(ReportFiles, AnUnusableReportPathIsRefusedBeforeAnyTestRuns) {
+  std::ofstream(path("plain_file")) << "x";
+  fs::create_directory(path("a_directory"));
+  const RefusedPath cases[] = {
+      {"TESTRUN_JUNIT_FILE", "missing_directory/run.xml", nullptr},
+      {"TESTRUN_JSON_FILE", "a_directory", "it is a directory"},
+      {"XML_OUTPUT_FILE", "plain_file/run.xml", nullptr},
+  };
+  for (const RefusedPath& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.path);
+    ProgramResult result = run_example({"--test-threads", "1"}, {{c.variable, path(c.path)}});
+    EXPECT_EQ(result.exit_code, 101);
+    EXPECT_EQ(result.out, "") << "no test may run";
+    std::string start = "error: cannot create the report file `" + path(c.path) + "`: ";
+    EXPECT_EQ(result.err.rfind(start, 0), 0u) << result.err;
+    if (c.reason) {
+      EXPECT_EQ(result.err, start + c.reason + "\n");
+    }
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+  }
+  EXPECT_EQ(files(), (std::set<std::string>{"a_directory", "plain_file"}));
+}
+
+// The temporary file of a report: created at once, exclusively, under a name nobody can place
+// a file or a link at in advance, and moved onto the path only by commit().
+TEST_F(ReportFiles, TemporaryFilesHaveUnpredictableNamesAndAppearOnlyByCommit) {
+  static const std::regex temporary("^run\\.xml\\.partial-[0-9a-f]{16}$");
+  std::string name[2];
+  {
+    auto first = runner::OutputFile::open(path("run.xml"));
+    auto second = runner::OutputFile::open(path("run.xml"));
+    ASSERT_TRUE(std::holds_alternative<runner::OutputFile>(first));
+    ASSERT_TRUE(std::holds_alternative<runner::OutputFile>(second));
+    runner::OutputFile& kept = std::get<runner::OutputFile>(first);
+    for (int i = 0; i < 2; ++i) {
+      runner::OutputFile& file = std::get<runner::OutputFile>(i == 0 ? first : second);
+      name[i] = fs::path(file.temporary()).filename().string();
+      EXPECT_TRUE(std::regex_match(name[i], temporary)) << name[i];
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file.temporary()))) << name[i];
+    }
+    EXPECT_NE(name[0], name[1]);
+    EXPECT_FALSE(fs::exists(path("run.xml")));
+    EXPECT_EQ(kept.write("kept"), "");
+    EXPECT_EQ(kept.commit(), "");
+    EXPECT_EQ(read_file(path("run.xml")), "kept");
+  }
+  // The one never committed is removed.
+  EXPECT_EQ(files(), std::set<std::string>{"run.xml"});
+}
+
+TEST_F(ReportFiles, ADeviceIsWrittenInPlaceNotReplaced) {
+  const std::string device = ON_WINDOWS ? "NUL" : "/dev/null";
+  ProgramResult result =
+      run_example({"--test-threads", "1", "adds_up"},
+                  {{"TESTRUN_JUNIT_FILE", device}, {"TESTRUN_JSON_FILE", device}});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  if (!ON_WINDOWS) {
+    EXPECT_TRUE(fs::is_character_file(device));
+  }
+}
+
+// Standard output broken by a test: every later console write fails. The files are complete
+// all the same, and the error names standard output.
+TEST_F(ReportFiles, AFailingConsoleKeepsTheReportFiles) {
+  std::ofstream(path("console")) << "";
+  ProgramResult result = run_fixture("report_files",
+                                     {"--test-threads", "1", "--include-ignored", "--exact",
+                                      "b_replaces_standard_output", "c_passes", "e_passes"},
+                                     {{"TESTRUN_JUNIT_FILE", path("run.xml")},
+                                      {"TESTRUN_JSON_FILE", path("run.json")},
+                                      {"REPORT_FILES_CONSOLE", path("console")}});
   EXPECT_EQ(result.exit_code, 101);
+  EXPECT_EQ(result.err.rfind("error: io error when running tests: cannot write to standard "
+                             "output: ",
+                             0),
+            0u)
+      << result.err;
+  std::string xml = read_file(path("run.xml"));
+  for (const char* name : {"b_replaces_standard_output", "c_passes", "e_passes"})
+    EXPECT_NE(xml.find("name=\"" + std::string(name) + "\" time=\"0\"/>"), std::string::npos)
+        << name << ": " << xml;
+  EXPECT_NE(xml.find("</testsuites>\n"), std::string::npos) << xml;
+  std::string json = read_file(path("run.json"));
+  EXPECT_NE(json.find("{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 3, \"failed\": 0"),
+            std::string::npos)
+      << json;
+}
+
+// A crash in the middle of a serial run: the tests after it never start, and every report
+// still names every selected test.
+TEST_F(ReportFiles, TestsThatNeverStartAppearInEveryReportAsNotRun) {
+  for (const char* crash : {"crash::segfault", "crash::exit"}) {
+    SCOPED_TRACE(crash);
+    ProgramResult result = run_fixture(
+        "crashes",
+        {"--exact", "a_passes", crash, "quoting::" + std::string(R"(say \"hi\" to "you" \)"),
+         "z_passes", "--test-threads", "1"},
+        {{"TESTRUN_JUNIT_FILE", path("run.xml")},
+         {"TESTRUN_JSON_FILE", path("run.json")},
+         {"XML_OUTPUT_FILE", path("shard.xml")}});
+    EXPECT_EQ(result.exit_code, 101);
+    // The engine's file holds the same document.
+    EXPECT_EQ(mask_varying(read_file(path("shard.xml"))), mask_varying(read_file(path("run.xml"))));
+    EXPECT_NE(result.out.find("test result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 6 "
+                              "filtered out; 2 not run; finished in "),
+              std::string::npos)
+        << result.out;
+    std::string xml = read_file(path("run.xml"));
+    EXPECT_NE(xml.find("errors=\"1\" failures=\"0\" tests=\"4\" skipped=\"2\" >"),
+              std::string::npos)
+        << xml;
+    const std::string skipped =
+        " time=\"0\"><skipped message=\"the run ended before this test ran\"/></testcase>";
+    EXPECT_NE(xml.find("<testcase classname=\"root\" name=\"z_passes\"" + skipped),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<testcase classname=\"quoting\" name=\"say \\&quot;hi\\&quot; to "
+                       "&quot;you&quot; \\\"" +
+                       skipped),
+              std::string::npos)
+        << xml;
+    std::size_t cases = 0;
+    for (std::size_t at = xml.find("<testcase "); at != std::string::npos;
+         at = xml.find("<testcase ", at + 1))
+      ++cases;
+    EXPECT_EQ(cases, 4u) << xml;
+    std::string json = read_file(path("run.json"));
+    EXPECT_NE(json.find("{ \"type\": \"test\", \"name\": \"z_passes\", \"event\": \"not_run\", "
+                        "\"message\": \"the run ended before this test ran\" }\n"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"failed\": 1, \"ignored\": 0, \"measured\": 0, \"filtered_out\": 6, "
+                        "\"not_run\": 2"),
+              std::string::npos)
+        << json;
+  }
+}
+
+// A process ended where nothing can run on its way out (a termination on Windows, a kill):
+// the report files still hold well-formed documents, naming the finished tests and the one
+// still running.
+TEST_F(ReportFiles, AProcessEndedWithoutWarningLeavesWellFormedSnapshots) {
+  ProgramResult result = run_fixture(
+      "report_files",
+      {"--test-threads", "1", "--include-ignored", "--exact", "c_passes", "f_fails",
+       "g_ends_unseen"},
+      {{"TESTRUN_JUNIT_FILE", path("run.xml")}, {"TESTRUN_JSON_FILE", path("run.json")}});
+  ASSERT_EQ(result.exit_code, 7) << result.out << result.err;
+  EXPECT_EQ(files(), (std::set<std::string>{"run.json", "run.xml"})) << "no temporary file is left";
+  std::string xml = read_file(path("run.xml"));
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite ", 0), 0u)
+      << xml;
+  EXPECT_EQ(xml.find("</testsuites>\n"), xml.size() - 14) << xml;
+  EXPECT_NE(xml.find("errors=\"1\" failures=\"1\" tests=\"3\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("name=\"c_passes\" time=\"0\"/>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("name=\"f_fails\" time=\"0\"><failure type=\"assert\"/>"), std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("name=\"g_ends_unseen\" time=\"0\"><error message=\"the run ended while this "
+                     "test was running\" type=\"crash\"/>"),
+            std::string::npos)
+      << xml;
+  // The JSON lines so far, each complete: the running test has started and not ended.
+  std::string json = read_file(path("run.json"));
+  EXPECT_EQ(json.back(), '\n');
+  EXPECT_NE(json.find("{ \"type\": \"test\", \"name\": \"f_fails\", \"event\": \"failed\""),
+            std::string::npos)
+      << json;
+  EXPECT_NE(
+      json.find("{ \"type\": \"test\", \"event\": \"started\", \"name\": \"g_ends_unseen\" }\n"),
+      std::string::npos)
+      << json;
 }
 
 // The names of the tests a pretty report says ran (or were ignored).
@@ -125,6 +296,105 @@ TEST_F(HostXmllintReportFiles, ShardFilesOfAFailingRunValidate) {
         run_program({{find_tool("xmllint"), "--noout", "--schema", schema, file}, {}, ""});
     EXPECT_EQ(verdict.exit_code, 0) << verdict.err;
   }
+}
+
+// Host tools: python3 makes what a Windows program cannot be given under Wine (a FIFO, a pipe
+// whose reader is gone) and xmllint reads the documents back.
+class HostToolsReportFiles : public ReportFiles {
+ protected:
+  // Runs python3 with `script` and the arguments.
+  ProgramResult python(const char* script, std::vector<std::string> args) {
+    args.insert(args.begin(), {find_tool("python3"), "-c", script});
+    return run_program({std::move(args), {}, ""});
+  }
+};
+
+// Makes a FIFO at argv[1], holds it open for reading and writing (so that the runner's open
+// neither blocks nor finds a reader gone), runs argv[2:] with the JUnit report there, then
+// prints the exit status, whether the path is still a FIFO, and what arrived through it.
+constexpr const char* THROUGH_FIFO = R"(
+import os, stat, subprocess, sys
+path = sys.argv[1]
+os.mkfifo(path)
+fd = os.open(path, os.O_RDWR | os.O_NONBLOCK)
+env = dict(os.environ, TESTRUN_JUNIT_FILE=path)
+code = subprocess.run(sys.argv[2:], env=env, stdout=subprocess.DEVNULL).returncode
+data = b""
+try:
+    while True:
+        data += os.read(fd, 65536)
+except BlockingIOError:
+    pass
+sys.stdout.write("%d %s\n" % (code, stat.S_ISFIFO(os.lstat(path).st_mode)))
+sys.stdout.flush()
+os.write(1, data)
+)";
+
+TEST_F(HostToolsReportFiles, AFifoIsWrittenInPlaceNotReplaced) {
+  ProgramResult result =
+      python(THROUGH_FIFO, {path("fifo"), EXAMPLE_PATH, "--test-threads", "1", "adds_up"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out.rfind("0 True\n<?xml", 0), 0u) << result.out;
+  EXPECT_EQ(result.out.find("</testsuites>\n"), result.out.size() - 14) << result.out;
+  EXPECT_EQ(files(), std::set<std::string>{"fifo"}) << "no temporary file is left";
+}
+
+// Runs argv[2:] with standard output broken as argv[1] says ("reader-gone": a pipe whose
+// reading end is closed before it starts; "full": /dev/full), and prints its exit status and
+// then its standard error.
+constexpr const char* BROKEN_CONSOLE = R"(
+import os, subprocess, sys
+if sys.argv[1] == "reader-gone":
+    read_end, console = os.pipe()
+    os.close(read_end)
+else:
+    console = os.open("/dev/full", os.O_WRONLY)
+done = subprocess.run(sys.argv[2:], stdout=console, stderr=subprocess.PIPE)
+sys.stdout.write("%d\n" % done.returncode)
+sys.stdout.write(done.stderr.decode())
+)";
+
+struct BrokenConsole {
+  const char* how;
+  const char* reason;
+};
+
+TEST_F(HostToolsReportFiles, ABrokenConsoleKeepsTheReportFiles) {
+  const BrokenConsole cases[] = {{"reader-gone", "Broken pipe (os error 32)"},
+                                 {"full", "No space left on device (os error 28)"}};
+  for (const BrokenConsole& c : cases) {
+    SCOPED_TRACE(c.how);
+    fs::remove(path("run.xml"));
+    fs::remove(path("run.json"));
+    ProgramResult result =
+        python(BROKEN_CONSOLE,
+               {c.how, "env", "TESTRUN_JUNIT_FILE=" + path("run.xml"),
+                "TESTRUN_JSON_FILE=" + path("run.json"), EXAMPLE_PATH, "--test-threads", "1"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    // An ordinary write error (not death by SIGPIPE, -13) that names standard output.
+    EXPECT_EQ(result.out,
+              "101\nerror: io error when running tests: cannot write to standard "
+              "output: " +
+                  std::string(c.reason) + "\n");
+    EXPECT_NE(read_file(path("run.xml")).find("</testsuites>\n"), std::string::npos);
+    EXPECT_NE(read_file(path("run.json")).find("{ \"type\": \"suite\", \"event\": \"failed\""),
+              std::string::npos);
+  }
+}
+
+TEST_F(HostToolsReportFiles, CarriageReturnsInCapturedOutputSurviveTheJunitDocument) {
+  ProgramResult run =
+      run_fixture("report_files", {"--exact", "d_prints_carriage_returns", "--show-output"},
+                  {{"TESTRUN_JUNIT_FILE", path("run.xml")}});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  ProgramResult read = run_program(
+      {{find_tool("xmllint"), "--xpath",
+        "string(//testcase[@name='d_prints_carriage_returns']/system-out)", path("run.xml")},
+       {},
+       ""});
+  EXPECT_EQ(read.exit_code, 0) << read.err;
+  // xmllint ends what it prints with a line feed of its own.
+  EXPECT_EQ(read.out, "one\r\ntwo\rthree\n\n");
 }
 
 }  // namespace

@@ -39,6 +39,12 @@ enum class OutcomeKind {
   Crashed
 };
 
+// True for the kinds by which a test fails.
+inline bool is_failure(OutcomeKind kind) {
+  return kind == OutcomeKind::Failed || kind == OutcomeKind::FailedWithMessage ||
+         kind == OutcomeKind::Crashed || kind == OutcomeKind::TimeLimitExceeded;
+}
+
 // How one test ended.
 struct TestOutcome {
   OutcomeKind kind = OutcomeKind::Ok;
@@ -61,7 +67,14 @@ struct RunState {
   std::optional<std::chrono::nanoseconds> exec_time;
   // Each finished test with what it printed; how it ended came with its result() call.
   std::vector<std::pair<TestEntry, std::string>> successes, failures, ignores, time_failures;
+  // The selected tests that never started because the run ended abnormally first (a crash, a
+  // request to terminate), in the order they would have run. Not counted in the numbers above
+  // but in `total`.
+  std::vector<TestEntry> not_run;
 };
+
+// What the reports say of a test in RunState::not_run.
+inline constexpr const char* NOT_RUN_MESSAGE = "the run ended before this test ran";
 
 // A failed write to standard output or the log file; ends the run or listing.
 class OutputError : public std::runtime_error {

@@ -20,6 +20,7 @@
 #include "engine/runner_options.h"
 #include "engine/select.h"
 #include "platform/binary_output.h"
+#include "platform/broken_pipe.h"
 #include "platform/file_ops.h"
 #include "report/factory.h"
 #include "runner/report.h"
@@ -70,8 +71,9 @@ void write_stdout(std::string_view text) {
   std::fflush(stdout);
 }
 
-void print_io_error(const OutputError& error) {
-  std::cerr << "error: io error when listing tests: " << error.what() << '\n';
+// `doing`: "listing tests" or "running tests".
+void print_io_error(const char* doing, const OutputError& error) {
+  std::cerr << "error: io error when " << doing << ": " << error.what() << '\n';
   std::cerr.flush();
 }
 
@@ -135,6 +137,7 @@ void print_warnings(const RunnerOptions& options, const std::vector<std::string>
 // gave back, then lists or runs. Returns the exit status.
 int run_parsed(const ParseResult& parsed, std::span<const TestEntry* const> registry) {
   use_binary_output();
+  report_broken_pipes_as_errors();
   install_capture_streams();
   set_thread_display_name("main");
   if (const auto* help = std::get_if<HelpRequested>(&parsed)) {
@@ -146,6 +149,7 @@ int run_parsed(const ParseResult& parsed, std::span<const TestEntry* const> regi
     std::cerr.flush();
     return FAILURE_EXIT_STATUS;
   }
+  const char* doing = "listing tests";
   try {
     if (const auto* error = std::get_if<SettingError>(&parsed)) fatal(error->message, error->where);
     const auto& [options, warnings] = std::get<ParsedOptions>(parsed);
@@ -160,11 +164,20 @@ int run_parsed(const ParseResult& parsed, std::span<const TestEntry* const> regi
     // Says to the engine that this program runs only its shard.
     if (options.shard_status_file) touch(*options.shard_status_file);
     RunPlan plan = plan_run(options);
-    std::unique_ptr<Report> report = make_run_report(plan.report, plan.thread_count);
+    std::unique_ptr<Report> report;
+    try {
+      report = make_run_report(plan.report, plan.thread_count);
+    } catch (const OutputError& error) {
+      // A report file that cannot be created: refused before any test runs.
+      std::cerr << "error: " << error.what() << '\n';
+      std::cerr.flush();
+      return FAILURE_EXIT_STATUS;
+    }
+    doing = "running tests";
     TerminateHook hook(!options.no_capture);
     return run_all(plan, registry, *report) ? 0 : FAILURE_EXIT_STATUS;
   } catch (const OutputError& error) {
-    print_io_error(error);
+    print_io_error(doing, error);
   } catch (const FatalError&) {
     // Its report is on standard error already.
   }

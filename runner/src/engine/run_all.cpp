@@ -170,12 +170,14 @@ bool run_all(const RunPlan& plan, std::span<const TestEntry* const> registry, Re
   }
   sink.deliver(FilteredOut{registry.size() - selected.size()});
   std::optional<std::uint64_t> seed = run_seed(options);
-  sink.deliver(RunStarted{selected.size(), seed});
-  std::size_t thread_count = plan.thread_count;
   if (seed) shuffle_tests(*seed, tests);
-
   std::vector<QueuedTest> queue;
   for (const TestEntry& entry : tests) queue.push_back({queue.size(), entry});
+  // The order in which the tests start: the queue, then the benchmarks.
+  std::vector<TestEntry> order = tests;
+  order.insert(order.end(), benchmarks.begin(), benchmarks.end());
+  sink.deliver(RunStarted{selected.size(), seed, std::move(order)});
+  std::size_t thread_count = plan.thread_count;
   TestLoop loop(options, sink);
   bool completed = thread_count == 1 ? loop.serial(queue) : loop.parallel(queue, thread_count);
 

@@ -44,6 +44,7 @@ std::optional<std::vector<std::string>> EventSink::end_abnormally(const std::str
       CompletedTest test{0, entry, {OutcomeKind::Crashed, how, {}}, std::nullopt, {}};
       finished(test);
     }
+    for (std::size_t i = started_; i < order_.size(); ++i) state_.not_run.push_back(order_[i]);
     state_.exec_time = std::chrono::steady_clock::now() - start_;
     report_.run_finish(state_);
   } catch (const OutputError&) {
@@ -59,9 +60,11 @@ void EventSink::deliver(RunEvent event) {
     state_.filtered_out = filtered->count;
   } else if (auto* started = std::get_if<RunStarted>(&event)) {
     state_.total = started->count;
+    order_ = std::move(started->order);
     report_.run_start(started->count, started->shuffle_seed);
   } else if (auto* test = std::get_if<TestStarted>(&event)) {
     running_.push_back(test->entry);
+    ++started_;
     report_.test_start(test->entry);
   } else if (auto* slow = std::get_if<TestSlow>(&event)) {
     report_.slow_test(slow->entry);

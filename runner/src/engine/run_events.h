@@ -21,6 +21,9 @@ struct FilteredOut {
 struct RunStarted {
   std::size_t count;
   std::optional<std::uint64_t> shuffle_seed;
+  // The selected tests in the order they start (TestStarted follows it), so that an abnormal
+  // end can name those that never started.
+  std::vector<TestEntry> order;
 };
 struct TestStarted {
   TestEntry entry;
@@ -48,7 +51,8 @@ class EventSink {
   // Ends the run: its duration, the counts' check (`complete`: every selected test finished),
   // and the report's summary. Returns the report's verdict.
   bool finish(bool complete);
-  // The tests still running fail as Crashed with `how`, and the run ends as finish() would;
+  // The tests still running fail as Crashed with `how`, those not started yet are listed as
+  // not run (RunState::not_run), and the run ends as finish() would;
   // nothing is delivered afterwards. Returns their names, or nullopt when the sink stayed
   // busy (the thread that holds it may be the one that crashed). A failed report write is
   // swallowed: the process is ending and says so itself.
@@ -62,6 +66,9 @@ class EventSink {
   std::chrono::steady_clock::time_point start_;
   std::timed_mutex mutex_;
   std::vector<TestEntry> running_;
+  // RunStarted's order, and how many of it have started.
+  std::vector<TestEntry> order_;
+  std::size_t started_ = 0;
   bool ended_ = false;
 };
 

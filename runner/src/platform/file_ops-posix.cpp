@@ -8,15 +8,6 @@
 
 namespace runner {
 
-std::uint64_t current_process_id() {
-  return static_cast<std::uint64_t>(getpid());
-}
-
-std::string replace_file(const std::string& from, const std::string& to) {
-  if (std::rename(from.c_str(), to.c_str()) == 0) return {};
-  return base::errno_display(errno);
-}
-
 std::string remove_file(const std::string& path) {
   if (unlink(path.c_str()) == 0 || errno == ENOENT) return {};
   return base::errno_display(errno);

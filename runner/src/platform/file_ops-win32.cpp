@@ -23,18 +23,6 @@ std::string last_error_text() {
 
 }  // namespace
 
-std::uint64_t current_process_id() {
-  return GetCurrentProcessId();
-}
-
-std::string replace_file(const std::string& from, const std::string& to) {
-  if (MoveFileExW(base::wide_from_utf8(from).c_str(), base::wide_from_utf8(to).c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return {};
-  }
-  return last_error_text();
-}
-
 std::string remove_file(const std::string& path) {
   if (DeleteFileW(base::wide_from_utf8(path).c_str())) return {};
   DWORD code = GetLastError();

@@ -85,6 +85,8 @@ void ConsoleReport::write_summary(const RunState& state) {
                       std::to_string(state.failed) + " failed; " + std::to_string(state.ignored) +
                       " ignored; " + std::to_string(state.measured) + " measured; " +
                       std::to_string(state.filtered_out) + " filtered out");
+  if (!state.not_run.empty())
+    output_.write_plain("; " + std::to_string(state.not_run.size()) + " not run");
   if (state.exec_time)
     output_.write_plain("; finished in " + fixed_decimal_seconds(*state.exec_time, 2) + "s");
   output_.write_plain("\n\n");

@@ -122,6 +122,11 @@ std::string json_result(const CompletedTest& test, bool show_output) {
   return test_event(test, "failed", show_output, "");
 }
 
+std::string json_not_run(const TestEntry& entry) {
+  return "{ \"type\": \"test\", \"name\": " + quoted_value(entry.name) +
+         ", \"event\": \"not_run\", " + message_member(NOT_RUN_MESSAGE) + " }\n";
+}
+
 std::string json_suite_finished(const RunState& state) {
   std::string line = "{ \"type\": \"suite\", \"event\": \"" +
                      std::string(state.failed == 0 ? "ok" : "failed") +
@@ -130,6 +135,7 @@ std::string json_suite_finished(const RunState& state) {
                      ", \"ignored\": " + std::to_string(state.ignored) +
                      ", \"measured\": " + std::to_string(state.measured) +
                      ", \"filtered_out\": " + std::to_string(state.filtered_out);
+  if (!state.not_run.empty()) line += ", \"not_run\": " + std::to_string(state.not_run.size());
   if (state.exec_time) line += ", \"exec_time\": " + shortest_seconds(*state.exec_time);
   return line + " }\n";
 }

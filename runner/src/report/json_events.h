@@ -23,7 +23,10 @@ std::string json_test_started(const TestEntry& entry);
 std::string json_test_timeout(const TestEntry& entry);
 // The test event of a finished test, or the bench event of a Benchmarked one.
 std::string json_result(const CompletedTest& test, bool show_output);
-// { "type": "suite", "event": "ok" | "failed", counters[, "exec_time": T] }
+// { "type": "test", "name": "…", "event": "not_run", "message": "…" }: a selected test that
+// never started because the run ended abnormally first.
+std::string json_not_run(const TestEntry& entry);
+// { "type": "suite", "event": "ok" | "failed", counters[, "not_run": N][, "exec_time": T] }
 std::string json_suite_finished(const RunState& state);
 
 // The listing: discovery, one line per entry ("test" or "benchmark"), completed.

@@ -24,6 +24,7 @@ void JsonReport::run_start(std::size_t count, std::optional<std::uint64_t> shuff
 
 void JsonReport::test_start(const TestEntry& entry) {
   stream_->write(json_test_started(entry));
+  stream_->changed(false);
 }
 
 void JsonReport::slow_test(const TestEntry& entry) {
@@ -32,9 +33,11 @@ void JsonReport::slow_test(const TestEntry& entry) {
 
 void JsonReport::result(const CompletedTest& test) {
   stream_->write(json_result(test, show_output_));
+  stream_->changed(is_failure(test.outcome.kind));
 }
 
 bool JsonReport::run_finish(const RunState& state) {
+  for (const TestEntry& entry : state.not_run) stream_->write(json_not_run(entry));
   stream_->write(json_suite_finished(state));
   stream_->finish();
   return state.failed == 0;

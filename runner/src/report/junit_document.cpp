@@ -78,6 +78,14 @@ std::string xml_attribute_escape(std::string_view text) {
       case '\n':
         out += "&#xA;";
         break;
+      // A reader turns these, written raw, into spaces (and a carriage return first into a line
+      // feed); as references they survive.
+      case '\r':
+        out += "&#xD;";
+        break;
+      case '\t':
+        out += "&#x9;";
+        break;
       default:
         out += c;
     }
@@ -88,7 +96,8 @@ std::string xml_attribute_escape(std::string_view text) {
 std::string to_cdata(std::string_view captured) {
   const std::string text = xml_text(captured);
   // The text cut into sections: "]]>" and "<?" are split across two sections (neither may stand
-  // in one), a line feed ends one section and becomes the separator "&#xA;".
+  // in one), a line feed or a carriage return ends one section and becomes the separator
+  // "&#xA;" or "&#xD;".
   std::vector<std::string> sections(1);
   std::vector<std::string_view> separators;
   const auto cut = [&](std::string_view end, std::string_view separator, std::string_view start) {
@@ -106,6 +115,10 @@ std::string to_cdata(std::string_view captured) {
       i += 2;
     } else if (rest.front() == '\n') {
       cut("", "&#xA;", "");
+      i += 1;
+    } else if (rest.front() == '\r') {
+      // A reader turns a raw carriage return into a line feed; as a reference it survives.
+      cut("", "&#xD;", "");
       i += 1;
     } else {
       sections.back() += rest.front();
@@ -180,6 +193,12 @@ std::string junit_testcase(const CompletedTest& result, bool show_output) {
   return "";
 }
 
+std::string junit_not_run_testcase(const TestEntry& entry) {
+  auto [classname, name] = class_and_name(entry);
+  return case_start(classname, name, "0") + "><skipped message=\"" +
+         xml_attribute_escape(NOT_RUN_MESSAGE) + "\"/></testcase>";
+}
+
 std::string junit_document_body(const std::vector<CompletedTest>& results, const RunState& state,
                                 bool show_output) {
   // A crash is an error, not a failed check; the run state counts both as failed.
@@ -188,9 +207,10 @@ std::string junit_document_body(const std::vector<CompletedTest>& results, const
   std::string body = "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"" +
                      std::to_string(errors) + "\" failures=\"" +
                      std::to_string(state.failed - errors) + "\" tests=\"" +
-                     std::to_string(state.total) + "\" skipped=\"" + std::to_string(state.ignored) +
-                     "\" >";
+                     std::to_string(state.total) + "\" skipped=\"" +
+                     std::to_string(state.ignored + state.not_run.size()) + "\" >";
   for (const CompletedTest& result : results) body += junit_testcase(result, show_output);
+  for (const TestEntry& entry : state.not_run) body += junit_not_run_testcase(entry);
   return body + "<system-out/><system-err/></testsuite></testsuites>\n";
 }
 

@@ -1,9 +1,11 @@
 // The JUnit XML report: the declaration when the run starts, the rest of the document, on the
 // same line, when it ends. A listing never uses this report; it writes nothing for one, nor for
-// a test's start or a slow test.
+// a slow test. Meanwhile a file holds snapshots: the document as it would stand were the run to
+// end there, the tests still running as errors.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "report/junit_document.h"
@@ -19,15 +21,29 @@ class JunitReport : public QuietReport {
   // `show_output`: passing tests carry their captured output too.
   JunitReport(std::unique_ptr<ReportStream> stream, bool show_output)
       : stream_(std::move(stream)), show_output_(show_output) {}
+  // The stream goes first: its snapshot thread reads this report's state.
+  ~JunitReport() override { stream_.reset(); }
   void run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
+  void test_start(const TestEntry& entry) override;
   // Keeps the result for the document; writes nothing.
   void result(const CompletedTest& test) override;
   bool run_finish(const RunState& state) override;
 
  private:
+  // The body of a snapshot, from the stream's thread.
+  std::string snapshot_body();
+
   std::unique_ptr<ReportStream> stream_;
   bool show_output_;
+  // Shared with the stream's snapshot thread.
+  std::mutex mutex_;
+  std::size_t total_ = 0;
   std::vector<CompletedTest> results_;
+  std::vector<TestEntry> running_;
 };
+
+// What a snapshot says of a test still running, which is what the report says if the process
+// ends there.
+inline constexpr const char* RUNNING_AT_SNAPSHOT = "the run ended while this test was running";
 
 }  // namespace runner

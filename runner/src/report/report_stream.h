@@ -2,6 +2,7 @@
 // appears whole when the report ends.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,13 +16,22 @@ class ReportStream {
   virtual void write(std::string_view bytes) = 0;
   // The report is complete; throws OutputError when it cannot be stored.
   virtual void finish() = 0;
+  // The report changed (`failure`: a test failed). A file keeps a well-formed snapshot of the
+  // report in place meanwhile; standard output, written as it goes, has nothing to do.
+  virtual void changed(bool /*failure*/) {}
+  // What completes the bytes written so far into a well-formed document, for the snapshots
+  // (the JUnit document's body; nothing for the JSON lines). It is called on a thread of the
+  // stream's own, so it must lock what it reads.
+  virtual void complete_with(std::function<std::string()> /*ending*/) {}
 };
 
 // Standard output, each write flushed at once.
 std::unique_ptr<ReportStream> stdout_stream();
 
-// A file at `path`, written when the report finishes: to a temporary name beside it, then
-// moved onto `path`, so a reader never sees half a report.
+// A file at `path`, written when the report finishes: to a temporary file beside it, then
+// moved onto `path`, so a reader never sees half a report (a device or a pipe at `path` is
+// written in place); meanwhile a snapshot of the report stands there. The file is opened
+// here: throws OutputError, naming the path and the reason, when it cannot be.
 std::unique_ptr<ReportStream> report_file(std::string path);
 
 }  // namespace runner

@@ -1,48 +1,57 @@
 #include "report/tee_report.h"
 
-#include <exception>
-
 namespace runner {
 
+TeeReport::TeeReport(std::vector<std::unique_ptr<Report>> reports)
+    : reports_(std::move(reports)), failed_(reports_.size(), false) {}
+
+template <typename Call>
+void TeeReport::each(Call call) {
+  for (std::size_t i = 0; i < reports_.size(); ++i) {
+    if (failed_[i]) continue;
+    try {
+      call(*reports_[i]);
+    } catch (const OutputError&) {
+      // A report that failed once is left out from then on: its output is broken already.
+      failed_[i] = true;
+      if (!first_error_) first_error_ = std::current_exception();
+    }
+  }
+}
+
 void TeeReport::discovery_start() {
-  for (auto& report : reports_) report->discovery_start();
+  each([&](Report& report) { report.discovery_start(); });
 }
 
 void TeeReport::discovered(const TestEntry& entry, std::string_view kind) {
-  for (auto& report : reports_) report->discovered(entry, kind);
+  each([&](Report& report) { report.discovered(entry, kind); });
 }
 
 void TeeReport::discovery_finish(std::size_t tests, std::size_t benchmarks, std::size_t ignored) {
-  for (auto& report : reports_) report->discovery_finish(tests, benchmarks, ignored);
+  each([&](Report& report) { report.discovery_finish(tests, benchmarks, ignored); });
+  if (first_error_) std::rethrow_exception(first_error_);
 }
 
 void TeeReport::run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) {
-  for (auto& report : reports_) report->run_start(count, shuffle_seed);
+  each([&](Report& report) { report.run_start(count, shuffle_seed); });
 }
 
 void TeeReport::test_start(const TestEntry& entry) {
-  for (auto& report : reports_) report->test_start(entry);
+  each([&](Report& report) { report.test_start(entry); });
 }
 
 void TeeReport::slow_test(const TestEntry& entry) {
-  for (auto& report : reports_) report->slow_test(entry);
+  each([&](Report& report) { report.slow_test(entry); });
 }
 
 void TeeReport::result(const CompletedTest& test) {
-  for (auto& report : reports_) report->result(test);
+  each([&](Report& report) { report.result(test); });
 }
 
 bool TeeReport::run_finish(const RunState& state) {
   bool passed = true;
-  std::exception_ptr first_error;
-  for (auto& report : reports_) {
-    try {
-      passed = report->run_finish(state) && passed;
-    } catch (const OutputError&) {
-      if (!first_error) first_error = std::current_exception();
-    }
-  }
-  if (first_error) std::rethrow_exception(first_error);
+  each([&](Report& report) { passed = report.run_finish(state) && passed; });
+  if (first_error_) std::rethrow_exception(first_error_);
   return passed;
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "base/os_error.h"
 #include "runner/report.h"
@@ -10,10 +11,20 @@
 #include "util/write_fully.h"
 
 namespace runner {
+namespace {
+
+// Names what failed: a run writes to standard output and to files.
+constexpr const char* STDOUT_FAILURE = "cannot write to standard output: ";
+
+}  // namespace
 
 void stdout_write(std::string_view bytes) {
   std::lock_guard<std::mutex> lock(stdout_mutex());
-  write_fully(stdout, bytes);
+  try {
+    write_fully(stdout, bytes);
+  } catch (const OutputError& error) {
+    throw OutputError(std::string(STDOUT_FAILURE) + error.what());
+  }
 }
 
 void stdout_flush() {
@@ -22,7 +33,7 @@ void stdout_flush() {
   while (std::fflush(stdout) != 0) {
     int code = errno != 0 ? errno : EIO;
     std::clearerr(stdout);
-    if (code != EINTR) throw OutputError(base::errno_display(code));
+    if (code != EINTR) throw OutputError(STDOUT_FAILURE + base::errno_display(code));
   }
 }
 

@@ -1,0 +1,70 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "base/os_error.h"
+#include "platform/output_file.h"
+
+namespace runner {
+namespace {
+
+// Enough attempts that only a folder filled on purpose runs out of names.
+constexpr int NAME_ATTEMPTS = 100;
+
+}  // namespace
+
+std::variant<OutputFile, std::string> OutputFile::open(const std::string& path) {
+  // What the path names, through links: a link to a device is the device a user asked for.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) return std::string("it is a directory");
+    if (!S_ISREG(status.st_mode)) {
+      int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0) return base::errno_display(errno);
+      return OutputFile(base::OwnedHandle(fd), path, "");
+    }
+  } else if (errno != ENOENT) {
+    return base::errno_display(errno);
+  }
+  for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+    std::string temporary = unpredictable_temporary_name(path);
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return OutputFile(base::OwnedHandle(fd), path, std::move(temporary));
+    if (errno != EEXIST) return base::errno_display(errno);
+  }
+  return base::errno_display(EEXIST);
+}
+
+OutputFile::~OutputFile() {
+  if (!handle_.valid()) return;
+  handle_.reset();
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+std::string OutputFile::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(static_cast<int>(handle_.get()), bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return base::errno_display(errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+std::string OutputFile::commit() {
+  int fd = static_cast<int>(handle_.release());
+  std::string error;
+  if (::close(fd) != 0 && errno != EINTR) error = base::errno_display(errno);
+  if (temporary_.empty()) return error;
+  if (error.empty() && std::rename(temporary_.c_str(), path_.c_str()) != 0)
+    error = base::errno_display(errno);
+  if (!error.empty()) ::unlink(temporary_.c_str());
+  return error;
+}
+
+}  // namespace runner
