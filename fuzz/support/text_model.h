@@ -106,22 +106,19 @@ inline bool xml_can_carry(char32_t code) {
   return code != 0xFFFE && code != 0xFFFF;
 }
 
-// The characters of `bytes` as a reader finds them in an element's text: a carriage return
-// written as itself reads as a line feed.
+// The characters of `bytes` as a reader finds them in an element's text: all that XML can carry
+// reads back as written (a carriage return is written as a character reference, which a reader
+// does not turn into a line feed).
 inline std::string xml_text_as_read(std::string_view bytes) {
   return map_characters(bytes, [](std::string& out, char32_t code) {
-    if (!xml_can_carry(code)) code = REPLACEMENT_CHARACTER;
-    append_utf8(out, code == '\r' ? U'\n' : code);
+    append_utf8(out, xml_can_carry(code) ? code : REPLACEMENT_CHARACTER);
   });
 }
 
-// The same in an attribute value, whose tabs and carriage returns written as themselves read as
-// spaces; line feeds are written as character references and so read as line feeds.
+// The same in an attribute value: line feeds, carriage returns and tabs are written as character
+// references, so none of them is normalised to a space.
 inline std::string xml_attribute_as_read(std::string_view bytes) {
-  return map_characters(bytes, [](std::string& out, char32_t code) {
-    if (!xml_can_carry(code)) code = REPLACEMENT_CHARACTER;
-    append_utf8(out, code == '\r' || code == '\t' ? U' ' : code);
-  });
+  return xml_text_as_read(bytes);
 }
 
 }  // namespace fuzz

@@ -73,11 +73,11 @@ void CrashGuard::expect_crash_handled(const CrashCase& c) {
                               " while this test was running:\n    " + c.test + "\n"),
               std::string::npos)
         << result.err;
-    // What the test wrote before the end is shown with it.
-    EXPECT_NE(result.err.find("\n---- " + std::string(c.test) + " stdout ----\n" + c.test +
+    // What the test wrote before the end is shown with its failure, and kept in the files.
+    EXPECT_NE(result.out.find("\n---- " + std::string(c.test) + " stdout ----\n" + c.test +
                               " wrote this first\n"),
               std::string::npos)
-        << result.err;
+        << result.out;
     // The console report ends as a failed run: the crashed test failed, the other passed.
     EXPECT_NE(result.out.find("test " + std::string(c.test) + " ... FAILED\n"), std::string::npos)
         << result.out;
@@ -89,9 +89,13 @@ void CrashGuard::expect_crash_handled(const CrashCase& c) {
               std::string::npos)
         << xml;
     EXPECT_NE(xml.find("errors=\"1\" failures=\"0\" tests=\"2\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<system-out><![CDATA[" + std::string(c.test) + " wrote this first"),
+              std::string::npos)
+        << xml;
     std::string json = read_file(path("run.json"));
     EXPECT_NE(json.find("{ \"type\": \"test\", \"name\": \"" + std::string(c.test) +
-                        "\", \"event\": \"failed\", \"message\": \"" + c.how + "\" }\n"),
+                        "\", \"event\": \"failed\", \"stdout\": \"" + c.test +
+                        " wrote this first\\n\", \"message\": \"" + c.how + "\" }\n"),
               std::string::npos)
         << json;
     EXPECT_NE(

@@ -40,8 +40,10 @@ std::string outputs_text(const std::vector<TestOutput>& outputs) {
 
 void report_abnormal_end(const AbnormalEnd& end) {
   EventSink* sink = guarded_sink.exchange(nullptr);
+  // Taken once: each capture gives up what it holds.
+  std::vector<TestOutput> outputs = running_outputs(CAPTURE_PATIENCE);
   std::optional<std::vector<std::string>> names;
-  if (sink != nullptr) names = sink->end_abnormally(end.description);
+  if (sink != nullptr) names = sink->end_abnormally(end.description, outputs);
   // The children go before the message, so that what it says of them is already true.
   end_isolated_children();
   std::string text = "\nerror: the test process was " + end.description;
@@ -54,7 +56,9 @@ void report_abnormal_end(const AbnormalEnd& end) {
             " running:\n";
     for (const std::string& name : *names) text += "    " + name + "\n";
   }
-  text += outputs_text(running_outputs(CAPTURE_PATIENCE));
+  // With the reports completed, the console report shows the output with each failure; only
+  // output no report took is shown here.
+  if (!names) text += outputs_text(outputs);
   write_to(stderr, text);
 }
 

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/capture.h"
 #include "report/log_file.h"
 #include "runner/report.h"
 #include "runner/runner.h"
@@ -56,7 +57,8 @@ class EventSink {
   // nothing is delivered afterwards. Returns their names, or nullopt when the sink stayed
   // busy (the thread that holds it may be the one that crashed). A failed report write is
   // swallowed: the process is ending and says so itself.
-  std::optional<std::vector<std::string>> end_abnormally(const std::string& how);
+  std::optional<std::vector<std::string>> end_abnormally(const std::string& how,
+                                                         std::vector<TestOutput> outputs = {});
 
  private:
   void finished(CompletedTest& test);
