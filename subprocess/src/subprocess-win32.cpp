@@ -13,6 +13,8 @@
 #include <thread>
 #include <utility>
 
+#include "base/long_path.h"
+#include "base/utf8_path.h"
 #include "base/wide_text.h"
 #include "subprocess/subprocess.h"
 
@@ -172,6 +174,26 @@ void keep_until_exit(HANDLE job) {
   kept->push_back(job);
 }
 
+// A program name that CreateProcessW takes when the path is longer than MAX_PATH (a test program
+// deep in a build tree starts its own children in the isolated mode): the "\\?\" form, or,
+// where the system's loader stops at MAX_PATH even so (as Wine's does), the short form of the
+// same path when it has one.
+std::wstring reachable_program_name(const std::string& program) {
+  const std::wstring full = base::long_path(base::path_from_utf8(program)).wstring();
+  const DWORD size = GetShortPathNameW(full.c_str(), nullptr, 0);
+  if (size == 0) return full;
+  std::wstring shorter(size, L'\0');
+  const DWORD length = GetShortPathNameW(full.c_str(), shorter.data(), size);
+  if (length == 0 || length >= size) return full;
+  shorter.resize(length);
+  const std::wstring_view prefix = L"\\\\?\\";
+  if (shorter.starts_with(prefix) && shorter.size() - prefix.size() < MAX_PATH &&
+      shorter.compare(prefix.size(), 4, L"UNC\\") != 0) {
+    shorter.erase(0, prefix.size());
+  }
+  return shorter;
+}
+
 // Starts the suspended process with exactly the three listed handles inherited.
 std::optional<OsError> create_process(const SpawnSpec& spec, HANDLE (&stdio)[3],
                                       PROCESS_INFORMATION& info) {
@@ -193,7 +215,8 @@ std::optional<OsError> create_process(const SpawnSpec& spec, HANDLE (&stdio)[3],
   startup.StartupInfo.hStdOutput = stdio[1];
   startup.StartupInfo.hStdError = stdio[2];
   startup.lpAttributeList = attributes;
-  const std::wstring program = wide_from_utf8(spec.program);
+  std::wstring program = wide_from_utf8(spec.program);
+  if (program.size() >= MAX_PATH) program = reachable_program_name(spec.program);
   std::wstring line = command_line(spec);
   std::wstring environment = environment_block(spec.env);
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED;

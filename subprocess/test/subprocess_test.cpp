@@ -1,4 +1,6 @@
 // The process library, driven with a small child program of known behaviour.
+#include <base/files.h>
+#include <base/folders.h>
 #include <base/temp_dir.h>
 #include <base/utf8_path.h>
 #include <gtest/gtest.h>
@@ -7,7 +9,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <variant>
@@ -226,6 +230,28 @@ TEST(Child, ReleasingTheHandleLeavesTheChildRunning) {
   }
   for (int i = 0; i < 200 && !fs::exists(marker); ++i) std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(fs::exists(marker));
+}
+
+// A program deeper than the 260 characters Windows once limited paths to starts as any other:
+// the isolated mode starts test programs from wherever their build tree is.
+TEST(Child, StartsAProgramWhosePathIsLong) {
+  base::TempDir dir("subprocess_test-");
+  fs::path folder = dir.path();
+  while (folder.native().size() <= 280) folder /= std::string(60, 'd');
+  ASSERT_FALSE(base::create_folders(folder));
+  std::ifstream source(base::path_from_utf8(TEST_CHILD), std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(source), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(bytes.empty());
+  const fs::path program = folder / base::path_from_utf8(TEST_CHILD).filename();
+  ASSERT_FALSE(base::write_file(program, bytes));
+  std::error_code ignored;  // Windows has no execute permission to give
+  fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add, ignored);
+  Finished done = run({base::utf8_from_path(program), {"cat"}, {}}, std::string("far away"));
+  EXPECT_EQ(done.out, "far away");
+  EXPECT_EQ(done.status.code, 0);
+  // The standard library's removal stops at 260 characters on Windows; the base calls do not.
+  base::remove_entry(program);
+  for (fs::path at = folder; at != dir.path(); at = at.parent_path()) base::remove_entry(at);
 }
 
 // An empty TMPDIR means "unset": the directory is made in the next place, not in the current
