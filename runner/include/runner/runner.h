@@ -30,6 +30,24 @@ std::vector<std::string> utf8_arguments(int argc, char** argv);
 // catches the exception. Outside any test it only reports and throws.
 [[noreturn]] void fail(std::string_view message, SourceLocation where = SourceLocation::current());
 
+// Reports and records a failure of the running test as fail() does, but returns: the test goes
+// on, and fails at its end with every failure it recorded.
+void add_failure(std::string_view message, SourceLocation where = SourceLocation::current());
+
+// Ends the running test as ignored, with `reason` shown where ignored tests are listed. A
+// failure recorded before the call stands: the test fails.
+[[noreturn]] void skip(std::string_view reason);
+
+// The exception skip() throws, which the runner catches. Not a std::exception either.
+class TestSkipped {
+ public:
+  explicit TestSkipped(std::string reason);
+  const std::string& reason() const noexcept { return *reason_; }
+
+ private:
+  std::shared_ptr<const std::string> reason_;
+};
+
 // The exception fail() throws. Not a std::exception, so that code under test which catches
 // those does not take a failure for one of its own errors.
 class TestFailure {

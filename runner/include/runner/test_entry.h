@@ -88,6 +88,11 @@ struct TestEntry {
   TestFunction test = nullptr;
   BenchFunction bench = nullptr;
   const TestBody* body = nullptr;
+  // The test passes only by crashing (a signal, an exception code); it runs in a child process
+  // of its own.
+  bool should_crash = false;
+  // Non-zero: the test fails when it runs longer than this, in a child process of its own.
+  std::uint32_t timeout_ms = 0;
 };
 
 }  // namespace runner

@@ -13,7 +13,8 @@ constexpr int CHILD_FAILED = 101;
 
 TestOutcome outcome_of(const ChildResult& result) {
   if (result.event == "ok") return {OutcomeKind::Ok, {}, {}};
-  if (result.event == "ignored") return {OutcomeKind::Ignored, {}, {}};
+  // A test that skipped itself gives its reason.
+  if (result.event == "ignored") return {OutcomeKind::Ignored, result.message.value_or(""), {}};
   if (result.reason == "time limit exceeded") return {OutcomeKind::TimeLimitExceeded, {}, {}};
   if (result.message) return {OutcomeKind::FailedWithMessage, *result.message, {}};
   return {OutcomeKind::Failed, {}, {}};
@@ -30,6 +31,20 @@ bool status_fits(const subprocess::ExitStatus& status, const ChildResult& result
 }
 
 }  // namespace
+
+ChildVerdict judge_crash_expected(ChildEnd end, bool timed) {
+  bool crashed = crash_text(end.status).has_value();
+  ChildVerdict verdict = judge_child(std::move(end), timed);
+  TestOutcome& outcome = verdict.run.outcome;
+  if (crashed) {
+    outcome = {OutcomeKind::Ok, {}, {}};
+  } else if (outcome.kind != OutcomeKind::Ignored) {
+    std::string how = outcome.kind == OutcomeKind::Ok ? "passed" : "failed without crashing";
+    if (outcome.kind == OutcomeKind::Crashed) how = outcome.message;
+    outcome = {OutcomeKind::FailedWithMessage, "the test was to crash, but it " + how, {}};
+  }
+  return verdict;
+}
 
 ChildVerdict judge_child(ChildEnd end, bool timed) {
   ChildVerdict verdict;

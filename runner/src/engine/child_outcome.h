@@ -19,6 +19,7 @@ struct ChildEnd {
   std::string outside;                // its standard output but for the event lines
   std::string err;                    // its standard error, when it was read
   std::chrono::nanoseconds wall{};    // from its start to its end
+  bool timed_out = false;             // it ran past its test's timeout and was ended
 };
 
 // A test's end as the threaded mode would report it.
@@ -41,5 +42,9 @@ struct ChildVerdict {
 // or crashed test and passes through otherwise. With `timed`, the time is the test's own as
 // the child measured it, else the child's wall time.
 ChildVerdict judge_child(ChildEnd end, bool timed);
+
+// For a test that is to crash: Ok when the child ended by a crash (a signal, an exception code),
+// its output kept as a crash's; otherwise failed with what became of it instead.
+ChildVerdict judge_crash_expected(ChildEnd end, bool timed);
 
 }  // namespace runner

@@ -2,11 +2,14 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
+#include <typeinfo>
 
 #include "check/type_name.h"
 #include "engine/capture.h"
 #include "engine/failure_report.h"
 #include "runner/runner.h"
+#include "runner/show_value.h"
 
 namespace runner {
 
@@ -14,7 +17,10 @@ FailurePayload escaped_payload() {
   try {
     throw;
   } catch (const std::exception& error) {
-    return {true, error.what()};
+    // The dynamic type: what() alone often does not say what went wrong ("bad_alloc", "").
+    std::string text = "an exception of type `" + detail::type_name(typeid(error)) + "` escaped";
+    std::string_view what = error.what();
+    return {true, what.empty() ? text : text + ": " + std::string(what)};
   } catch (const std::string& text) {
     return {true, text};
   } catch (const char* text) {

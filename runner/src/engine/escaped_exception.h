@@ -7,8 +7,8 @@
 
 namespace runner {
 
-// What the exception now being handled says, in a catch block: the message of a
-// std::exception or a thrown string, else its type's name.
+// What the exception now being handled says, in a catch block: "an exception of type `T`
+// escaped: what()" for a std::exception, the text of a thrown string, else its type's name.
 FailurePayload escaped_payload();
 
 // The message of the failure report of an escaped exception: its text, or "a value of type

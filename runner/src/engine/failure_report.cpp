@@ -47,8 +47,14 @@ bool is_reporting_function(std::uintptr_t function) {
       address_of(static_cast<ReportAt>(&print_failure_report)),
       address_of(&fail),
       address_of(&fatal),
+      address_of(&add_failure),
       address_of(&detail::check_failed),
+      address_of(&detail::expect_failed),
       address_of(&detail::comparison_failed),
+      address_of(&detail::comparison_expect_failed),
+      address_of(&detail::near_failed),
+      address_of(&detail::near_expect_failed),
+      address_of(&detail::same_failed),
       address_of(&detail::nothing_thrown),
       address_of(&detail::other_exception_thrown),
       address_of(&detail::helper_thread_threw),
@@ -117,7 +123,8 @@ const char* thread_display_name() {
 void print_failure_report(std::string_view position, std::string_view message) {
   std::string text = "\nthread '" + std::string(thread_display_name()) + "' (" +
                      std::to_string(current_os_thread_id()) + ") panicked at " +
-                     std::string(position) + ":\n" + std::string(message) + "\n";
+                     std::string(position) + ":\n" + std::string(message) + "\n" +
+                     detail::notes_text();
   if (backtraces.load(std::memory_order_relaxed)) {
     text += backtrace_text();
   } else if (!note_printed.exchange(true)) {
@@ -139,6 +146,12 @@ void fail(std::string_view message, SourceLocation where) {
   if (TestContext* context = thread_context())
     context->record_failure({true, std::string(message)});
   throw TestFailure(std::string(message));
+}
+
+void add_failure(std::string_view message, SourceLocation where) {
+  print_failure_report(position_text(where), message);
+  if (TestContext* context = thread_context())
+    context->record_failure({true, std::string(message)});
 }
 
 TestFailure::TestFailure(std::string message)

@@ -103,13 +103,17 @@ void pass_through(std::FILE* stream, std::mutex& lock, std::string_view bytes) {
 // Capture mode: both streams are read to their ends, then judged. Returns the error that
 // cost the child's watch, if any.
 std::optional<std::string> collect(subprocess::Child& child, const TestEntry& entry,
-                                   ChildEnd& end) {
+                                   Clock::time_point deadline, ChildEnd& end) {
   subprocess::Communicated done =
-      subprocess::communicate(child, std::nullopt, Clock::time_point::max(), AFTER_EXIT_GRACE);
+      subprocess::communicate(child, std::nullopt, deadline, AFTER_EXIT_GRACE);
   if (auto* error = std::get_if<subprocess::OsError>(&done)) {
     return subprocess::error_display(*error);
   }
-  auto& finished = std::get<subprocess::Finished>(done);  // no deadline: it cannot time out
+  if (std::holds_alternative<subprocess::TimedOut>(done)) {
+    end.timed_out = true;
+    return std::nullopt;
+  }
+  auto& finished = std::get<subprocess::Finished>(done);
   end.status = finished.status;
   ChildEventReader reader(entry.name);
   end.outside = reader.feed(finished.out);
@@ -123,7 +127,8 @@ std::optional<std::string> collect(subprocess::Child& child, const TestEntry& en
 // line as it comes, but for the event lines. The child's end is awaited beside the reading:
 // once it has ended, its output is read for AFTER_EXIT_GRACE at most, then what it left behind
 // is ended, which closes the pipe.
-std::optional<std::string> stream(subprocess::Child& child, const TestEntry& entry, ChildEnd& end) {
+std::optional<std::string> stream(subprocess::Child& child, const TestEntry& entry,
+                                  Clock::time_point deadline, ChildEnd& end) {
   child.take_stdin().close();
   subprocess::Pipe out = child.take_stdout();
   std::mutex mutex;
@@ -131,7 +136,14 @@ std::optional<std::string> stream(subprocess::Child& child, const TestEntry& ent
   bool read_all = false;
   std::variant<std::optional<subprocess::ExitStatus>, subprocess::OsError> waited;
   std::thread waiter([&] {
-    waited = child.wait_until(Clock::time_point::max());
+    waited = child.wait_until(deadline);
+    auto* status = std::get_if<std::optional<subprocess::ExitStatus>>(&waited);
+    if (status != nullptr && !*status) {
+      // Past the test's timeout: it ends with everything it started, which closes the pipe.
+      child.end_group();
+      waited = child.wait_until(Clock::time_point::max());
+      end.timed_out = true;
+    }
     std::unique_lock<std::mutex> lock(mutex);
     if (!reading_ended.wait_for(lock, AFTER_EXIT_GRACE, [&] { return read_all; })) {
       child.end_group();
@@ -161,6 +173,18 @@ std::optional<std::string> stream(subprocess::Child& child, const TestEntry& ent
   return std::nullopt;
 }
 
+// "2 s", "1.5 s", "250 ms".
+std::string timeout_text(std::uint64_t milliseconds) {
+  if (milliseconds < 1000) return std::to_string(milliseconds) + " ms";
+  std::string text = std::to_string(milliseconds / 1000);
+  if (std::uint64_t rest = milliseconds % 1000; rest != 0) {
+    std::string fraction = std::to_string(rest + 1000).substr(1);
+    while (fraction.back() == '0') fraction.pop_back();
+    text += "." + fraction;
+  }
+  return text + " s";
+}
+
 IsolatedRun failed_with(std::string message) {
   return {{OutcomeKind::FailedWithMessage, std::move(message), {}}, std::nullopt, {}};
 }
@@ -169,6 +193,11 @@ IsolatedRun failed_with(std::string message) {
 
 bool runs_isolated(const RunnerOptions& options) {
   return options.isolate && !options.isolated_child;
+}
+
+bool needs_own_process(const TestEntry& entry, const RunnerOptions& options) {
+  return (entry.should_crash || entry.timeout_ms != 0) && !options.isolated_child &&
+         entry.bench == nullptr;
 }
 
 IsolatedSettings isolated_settings(const RunnerOptions& options) {
@@ -185,6 +214,8 @@ IsolatedRun run_isolated(const IsolatedSettings& settings, const TestEntry& entr
   if (settings.pass_through) spec.err = subprocess::Stdio::inherit;
   spec.own_group = child_in_own_group();
   Clock::time_point start = Clock::now();
+  Clock::time_point deadline = Clock::time_point::max();
+  if (entry.timeout_ms != 0) deadline = start + std::chrono::milliseconds(entry.timeout_ms);
   auto spawned = subprocess::Child::spawn(spec);
   if (auto* error = std::get_if<subprocess::OsError>(&spawned)) {
     return failed_with("could not start its child process: " + subprocess::error_display(*error));
@@ -192,11 +223,20 @@ IsolatedRun run_isolated(const IsolatedSettings& settings, const TestEntry& entr
   auto& child = std::get<subprocess::Child>(spawned);
   RunningChild running(child);
   ChildEnd end;
-  std::optional<std::string> lost =
-      settings.pass_through ? stream(child, entry, end) : collect(child, entry, end);
+  std::optional<std::string> lost = settings.pass_through ? stream(child, entry, deadline, end)
+                                                          : collect(child, entry, deadline, end);
   if (lost) return failed_with("lost its child process: " + *lost);
   end.wall = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
-  ChildVerdict verdict = judge_child(std::move(end), settings.timed);
+  if (end.timed_out) {
+    IsolatedRun run;
+    run.outcome = {OutcomeKind::TimeLimitExceeded,
+                   "ended after its timeout of " + timeout_text(entry.timeout_ms),
+                   {}};
+    if (settings.timed) run.exec_time = end.wall;
+    return run;
+  }
+  ChildVerdict verdict = entry.should_crash ? judge_crash_expected(std::move(end), settings.timed)
+                                            : judge_child(std::move(end), settings.timed);
   pass_through(stdout, stdout_mutex(), verdict.pass_out);
   pass_through(stderr, stderr_mutex(), verdict.pass_err);
   return std::move(verdict.run);

@@ -25,6 +25,10 @@ struct IsolatedSettings {
 // Whether the options ask for tests in child processes (this process is not such a child).
 bool runs_isolated(const RunnerOptions& options);
 
+// Whether `entry` runs in a child process even when the run is not isolated: a test that is to
+// crash, or one with a timeout, which only ending its process can enforce.
+bool needs_own_process(const TestEntry& entry, const RunnerOptions& options);
+
 // The settings of the run with `options`; fatal when this program's path cannot be found.
 IsolatedSettings isolated_settings(const RunnerOptions& options);
 

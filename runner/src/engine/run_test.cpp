@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <mutex>
 #include <utility>
 
 #include "engine/bench_measurement.h"
@@ -34,8 +36,10 @@ FailurePayload reported(const TestEntry& entry, FailurePayload payload) {
   return payload;
 }
 
-// How the entry's function ended: nullopt when it returned success.
-std::optional<FailurePayload> call_entry(const TestEntry& entry, Bencher& bencher) {
+// How the entry's function ended: nullopt when it returned success or skipped (then `skipped`
+// holds the reason).
+std::optional<FailurePayload> call_entry(const TestEntry& entry, Bencher& bencher,
+                                         std::optional<std::string>& skipped) {
   try {
     if (entry.test != nullptr) {
       if (std::optional<std::string> error = entry.test()) {
@@ -49,6 +53,9 @@ std::optional<FailurePayload> call_entry(const TestEntry& entry, Bencher& benche
     return std::nullopt;
   } catch (const TestFailure& failure) {
     return FailurePayload{true, failure.message()};  // fail() printed its report already
+  } catch (const TestSkipped& skip) {
+    skipped = skip.reason();
+    return std::nullopt;
   } catch (...) {
     return reported(entry, escaped_payload());
   }
@@ -57,14 +64,15 @@ std::optional<FailurePayload> call_entry(const TestEntry& entry, Bencher& benche
 // The test's failure is the first one recorded in its context (one the test caught, or one
 // of a helper thread), else whatever ended its function.
 std::optional<FailurePayload> call_test(const TestEntry& entry, TestContext& context,
-                                        Bencher& bencher) {
-  std::optional<FailurePayload> ended = call_entry(entry, bencher);
+                                        Bencher& bencher, std::optional<std::string>& skipped) {
+  std::optional<FailurePayload> ended = call_entry(entry, bencher, skipped);
   if (std::optional<FailurePayload> recorded = context.failure()) return recorded;
   return ended;
 }
 
 struct TestRun {
   std::optional<FailurePayload> failure;
+  std::optional<std::string> skipped;  // the reason, when the test skipped itself
   std::optional<std::chrono::nanoseconds> exec_time;
   std::string captured;
 };
@@ -81,7 +89,7 @@ TestRun call_in_context(const TestEntry& entry, TestContext& context, bool timed
   TestRun run;
   {
     LiveCapture live(context, entry.name);
-    run.failure = call_test(entry, context, bencher);
+    run.failure = call_test(entry, context, bencher, run.skipped);
   }
   if (timed) run.exec_time = Clock::now() - start;
   set_thread_context(previous);
@@ -89,6 +97,26 @@ TestRun call_in_context(const TestEntry& entry, TestContext& context, bool timed
   // Taken, not copied: what a helper thread still writes after the test lands nowhere either way.
   if (context.captures()) run.captured = context.take();
   return run;
+}
+
+// A text that lives as long as the process, for a skipped test's reason: the reports take it
+// as the entry's ignore message, a pointer that every copy of the entry shares.
+const char* lasting_text(std::string text) {
+  static std::mutex* const mutex = new std::mutex;
+  static auto* const texts = new std::deque<std::string>;
+  std::lock_guard<std::mutex> lock(*mutex);
+  return texts->emplace_back(std::move(text)).c_str();
+}
+
+// The outcome of a test that ran on a thread, and the entry as its reports see it.
+TestOutcome judge(TestEntry& entry, const TestRun& run,
+                  const std::optional<TimeOptions>& time_options) {
+  if (!run.failure && run.skipped) {
+    entry.ignore_message = lasting_text(*run.skipped);
+    return {OutcomeKind::Ignored, {}, {}};
+  }
+  return classify_outcome(entry, run.failure ? &*run.failure : nullptr, time_options,
+                          run.exec_time);
 }
 
 }  // namespace
@@ -126,8 +154,7 @@ class TestJob final : public ThreadTask {
     Bencher once = BenchMeasurement::make(false);
     TestRun run = call_in_context(entry_, *context_, time_options_.has_value(), once);
     result_.entry = entry_;
-    result_.outcome = classify_outcome(entry_, run.failure ? &*run.failure : nullptr, time_options_,
-                                       run.exec_time);
+    result_.outcome = judge(result_.entry, run, time_options_);
     result_.exec_time = run.exec_time;
     result_.captured = std::move(run.captured);
     ready();
@@ -154,6 +181,10 @@ class TestJob final : public ThreadTask {
     IsolatedRun run = run_isolated(*isolated_, entry_);
     result_.entry = entry_;
     result_.outcome = std::move(run.outcome);
+    if (result_.outcome.kind == OutcomeKind::Ignored && !result_.outcome.message.empty()) {
+      result_.entry.ignore_message = lasting_text(std::move(result_.outcome.message));
+      result_.outcome.message.clear();
+    }
     result_.exec_time = run.exec_time;
     result_.captured = std::move(run.captured);
     ready();
@@ -180,7 +211,7 @@ StartedTest::StartedTest(const RunnerOptions& options, bool force_ignore, std::s
     job_->ignore();
     return;
   }
-  if (runs_isolated(options)) {
+  if (runs_isolated(options) || needs_own_process(entry, options)) {
     try {
       job_->isolate(isolated_settings(options));
     } catch (...) {
@@ -228,12 +259,12 @@ CompletedTest run_benchmark(const RunnerOptions& options, std::size_t id, const 
   Bencher bencher = BenchMeasurement::make(true);
   auto context = std::make_shared<TestContext>(!options.no_capture);
   TestRun run = call_in_context(entry, *context, options.time_options.has_value(), bencher);
-  TestOutcome outcome = classify_outcome(entry, run.failure ? &*run.failure : nullptr,
-                                         options.time_options, run.exec_time);
+  TestEntry reported = entry;
+  TestOutcome outcome = judge(reported, run, options.time_options);
   if (outcome.kind == OutcomeKind::Ok) {
     outcome = {OutcomeKind::Benchmarked, {}, summarize(bencher)};
   }
-  return CompletedTest{id, entry, std::move(outcome), run.exec_time, std::move(run.captured)};
+  return CompletedTest{id, reported, std::move(outcome), run.exec_time, std::move(run.captured)};
 }
 
 }  // namespace runner

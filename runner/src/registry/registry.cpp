@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "runner/test.h"
@@ -66,6 +67,23 @@ void fill_entry(Registered& test, const TestOptions& options, SourceLocation whe
   }
   entry.test_kind = options.kind;
   entry.body = &test.body;
+  entry.should_crash = options.should_crash;
+  entry.timeout_ms = options.timeout.milliseconds;
+}
+
+// Removes every `marker` from `text`.
+void erase_all(std::string& text, std::string_view marker) {
+  for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at)) {
+    text.erase(at, marker.size());
+  }
+}
+
+// Replaces every `from` in `text` with `to`.
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
 }
 
 }  // namespace
@@ -80,9 +98,51 @@ void add_test(std::string name, std::function<void()> body, const TestOptions& o
   fill_entry(test, options, where, name_width);
 }
 
-TestRegistration::TestRegistration(const char* name, void (*body)(), const TestOptions& options,
-                                   SourceLocation where) {
-  add_test(name, body, options, where, std::string_view(name).size());
+TestRegistration::TestRegistration(const char* (*scope)(), const char* name, void (*body)(),
+                                   const TestOptions& options, SourceLocation where) {
+  add_test(scoped_name(scope, name), body, options, where, std::string_view(name).size());
+}
+
+std::string test_scope(const char* signature) {
+  // The signature reads "<return type> <scope>runner_scope_<name>(...)", the scope in the
+  // compiler's words, unnamed namespaces spelled in one of three ways.
+  std::string text(signature);
+  text.erase(std::min(text.find("runner_scope_"), text.size()));
+  for (std::string_view unnamed :
+       {"{anonymous}::", "(anonymous namespace)::", "`anonymous-namespace'::"}) {
+    erase_all(text, unnamed);
+  }
+  // The return type ends at the last space, or at the * that some compilers write against the
+  // name ("const char *geometry::").
+  std::size_t end_of_type = text.find_last_of(" *&");
+  return end_of_type == std::string::npos ? text : text.substr(end_of_type + 1);
+}
+
+void run_fixture_phases(void* test, void (*set_up)(void*), void (*body)(void*),
+                        void (*tear_down)(void*), SourceLocation where) {
+  set_up(test);
+  try {
+    body(test);
+  } catch (...) {
+    // The body's own ending stays the test's; a failure of tear_down is reported beside it.
+    try {
+      tear_down(test);
+    } catch (const TestSkipped&) {
+    } catch (...) {
+      helper_thread_threw(where);
+    }
+    throw;
+  }
+  tear_down(test);
+}
+
+std::string type_display_name(const std::type_info& type) {
+  std::string name = type_name(type);
+  replace_all(name, "std::__cxx11::", "std::");
+  replace_all(name, "std::basic_string<char, std::char_traits<char>, std::allocator<char> >",
+              "std::string");
+  replace_all(name, "std::basic_string_view<char, std::char_traits<char> >", "std::string_view");
+  return name;
 }
 
 }  // namespace detail

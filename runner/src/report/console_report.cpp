@@ -47,7 +47,9 @@ std::string ConsoleReport::test_line_start(const TestEntry& entry) {
 
 void ConsoleReport::keep_note(const CompletedTest& test) {
   OutcomeKind kind = test.outcome.kind;
-  if (kind == OutcomeKind::FailedWithMessage || kind == OutcomeKind::Crashed)
+  // A time limit of the test's own says which it was; --ensure-time's leave no message.
+  if (kind == OutcomeKind::FailedWithMessage || kind == OutcomeKind::Crashed ||
+      (kind == OutcomeKind::TimeLimitExceeded && !test.outcome.message.empty()))
     notes_[test.entry.name] = "note: " + test.outcome.message;
 }
 

@@ -33,7 +33,7 @@ RUNNER_TEST(check_c_strings_compare_by_content) {
 
 RUNNER_TEST(check_null_c_strings_come_before_any_text) {
   const char* none = nullptr;
-  runner::check_eq(none, static_cast<const char*>(nullptr));
+  runner::check_same(none, static_cast<const char*>(nullptr));
   runner::check_ne(none, "");
   runner::check_lt(none, "");
   runner::check_eq(none, nullptr);

@@ -50,7 +50,7 @@ RUNNER_TEST(registry_table_rows_are_named_by_name_member_text_or_index) {
   for (const char* name :
        {"registry_row_named::alpha", "registry_row_named::beta", "registry_row_streamed::first",
         "registry_row_streamed::second", "registry_row_indexed::0", "registry_row_indexed::2"}) {
-    runner::check_eq(find_entry(name)->name, name);
+    runner::check_eq(std::string_view(find_entry(name)->name), name);
   }
 }
 

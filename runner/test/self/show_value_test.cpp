@@ -4,8 +4,16 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <list>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -16,8 +24,26 @@ struct Pair {
 struct Owner {
   std::string text;
 };
+struct Empty {};
 enum class Level : std::int16_t { low = -3 };
 enum Plain { plain_value = 5 };
+
+// A tuple-like type of the user's, taken apart by its member get.
+struct Point {
+  int x, y;
+  template <std::size_t I>
+  int get() const {
+    return I == 0 ? x : y;
+  }
+};
+
+}  // namespace
+
+// Point is tuple-like, as structured bindings see it.
+template <>
+struct std::tuple_size<Point> : std::integral_constant<std::size_t, 2> {};
+
+namespace {
 
 struct Shown {
   const char* name;
@@ -28,6 +54,22 @@ struct Shown {
 const char* const null_text = nullptr;
 const char buffer_with_nul[6] = {'a', 'b', '\0', 'c', 'd', 'e'};
 const char buffer_without_nul[3] = {'x', 'y', 'z'};
+
+// Its copy constructor of its own keeps the library from building it aside first, so that its
+// throw leaves a variant without a value.
+struct FailsToBuild {
+  explicit FailsToBuild(int) { throw 0; }
+  FailsToBuild(const FailsToBuild&) {}
+};
+
+std::string valueless_variant() {
+  std::variant<int, FailsToBuild> value;
+  try {
+    value.emplace<FailsToBuild>(1);
+  } catch (int) {
+  }
+  return runner::show_value(value);
+}
 
 const Shown values[] = {
     {"int", runner::show_value(-42), "-42"},
@@ -71,6 +113,32 @@ const Shown values[] = {
      "[\"a\", \"b\"]"},
     {"bytes", runner::show_value(Pair{0x01020304, -1}), "04 03 02 01 ff ff ff ff"},
     {"type_name", runner::show_value(Owner{"x"}), "(anonymous namespace)::Owner"},
+    {"empty_class", runner::show_value(Empty{}), "(anonymous namespace)::Empty"},
+    {"pair", runner::show_value(std::pair<int, std::string>(1, "a")), "(1, \"a\")"},
+    {"tuple", runner::show_value(std::tuple<int, char, double>(1, 'x', 0.5)), "(1, 'x', 0.5)"},
+    {"empty_tuple", runner::show_value(std::tuple<>()), "()"},
+    {"tuple_by_member_get", runner::show_value(Point{1, 2}), "(1, 2)"},
+    {"optional", runner::show_value(std::optional<int>(5)), "optional(5)"},
+    {"optional_empty", runner::show_value(std::optional<std::string>()), "nullopt"},
+    {"nullopt", runner::show_value(std::nullopt), "nullopt"},
+    {"optional_of_empty_optional",
+     runner::show_value(std::optional<std::optional<int>>(std::optional<int>())),
+     "optional(nullopt)"},
+    {"variant_holds_text", runner::show_value(std::variant<int, std::string>("x")), "\"x\""},
+    {"variant_holds_number", runner::show_value(std::variant<int, std::string>(7)), "7"},
+    {"variant_valueless", valueless_variant(), "valueless_by_exception"},
+    {"variant_monostate", runner::show_value(std::variant<std::monostate, int>()),
+     "std::monostate"},
+    {"map", runner::show_value(std::map<std::string, int>{{"b", 2}, {"a", 1}}),
+     "{\"a\": 1, \"b\": 2}"},
+    {"empty_map", runner::show_value(std::map<int, int>()), "{}"},
+    {"unordered_map", runner::show_value(std::unordered_map<int, char>{{4, 'z'}}), "{4: 'z'}"},
+    {"set", runner::show_value(std::set<int>{3, 1}), "[1, 3]"},
+    {"list", runner::show_value(std::list<bool>{true, false}), "[true, false]"},
+    {"nested",
+     runner::show_value(std::map<int, std::vector<std::pair<char, std::optional<int>>>>{
+         {1, {{'a', 3}, {'b', std::nullopt}}}, {2, {}}}),
+     "{1: [('a', optional(3)), ('b', nullopt)], 2: []}"},
 };
 
 }  // namespace
