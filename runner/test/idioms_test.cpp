@@ -35,7 +35,7 @@ TEST(IdiomsOutput, CrashExpectationPassesInAThreadedRun) {
   ProgramResult result = idioms({"--test-threads", "4"});
   EXPECT_TRUE(has(result.out, "test crashes_as_expected ... ok\n")) << result.out;
   EXPECT_TRUE(has(result.out, "test geometry::area ... ok\n")) << result.out;
-  EXPECT_TRUE(has(result.out, "8 passed; 15 failed; 1 ignored;")) << result.out;
+  EXPECT_TRUE(has(result.out, "9 passed; 16 failed; 1 ignored;")) << result.out;
   EXPECT_EQ(result.exit_code, 101);
 }
 

@@ -107,7 +107,14 @@ struct FixtureAccess {
   static void set_up(void* test) {
     if constexpr (requires(Test & t) { t.set_up(); }) static_cast<Test*>(test)->set_up();
   }
-  static void body(void* test) { static_cast<Test*>(test)->runner_body(); }
+  static void body(void* test) {
+    Test& t = *static_cast<Test*>(test);
+    if constexpr (requires { t.runner_row; }) {
+      t.runner_body(*t.runner_row);
+    } else {
+      t.runner_body();
+    }
+  }
   static void tear_down(void* test) {
     if constexpr (requires(Test & t) { t.tear_down(); }) static_cast<Test*>(test)->tear_down();
   }
@@ -203,6 +210,34 @@ struct TableRegistration {
                     const TestOptions&, SourceLocation) = delete;
 };
 
+// RUNNER_TEST_TABLE_F's registration: one test per row, each run with a fresh Test that
+// refers to its row.
+struct TableFixtureRegistration {
+  template <class Rows, class Test>
+  TableFixtureRegistration(const char* (*scope)(), const char* name, const Rows& rows, Test*,
+                           const TestOptions& options, SourceLocation where) {
+    static_assert(std::is_lvalue_reference_v<std::ranges::range_reference_t<const Rows&>>,
+                  "the rows of a test table must be objects that outlive the run");
+    std::string prefix = scoped_name(scope, name) + "::";
+    std::size_t index = 0;
+    for (const auto& row : rows) {
+      add_test(
+          prefix + row_name(row, index),
+          [&row, where] {
+            auto test = std::make_unique<Test>();
+            test->runner_row = &row;
+            run_fixture_phases(test.get(), &FixtureAccess<Test>::set_up, &FixtureAccess<Test>::body,
+                               &FixtureAccess<Test>::tear_down, where);
+          },
+          options, where, std::string_view(name).size());
+      ++index;
+    }
+  }
+  template <class Rows, class Test>
+  TableFixtureRegistration(const char* (*)(), const char*, const Rows&&, Test*, const TestOptions&,
+                           SourceLocation) = delete;
+};
+
 }  // namespace detail
 }  // namespace runner
 
@@ -266,6 +301,27 @@ struct TableRegistration {
       &runner_scope_##name, #name, static_cast<runner_fixture_test_##name*>(nullptr), \
       ::runner::TestOptions{__VA_ARGS__}, ::runner::SourceLocation::current()};       \
   void runner_fixture_test_##name::runner_body()
+
+// RUNNER_TEST_TABLE with a fixture: one test per row of `rows`, each with a fresh object of a
+// class derived from `fixture` as in RUNNER_TEST_F, the body seeing the row as `row`.
+#define RUNNER_TEST_TABLE_F(fixture, name, rows, ...)                                         \
+  namespace {                                                                                 \
+  struct runner_fixture_test_##name final : fixture {                                         \
+    const ::runner::detail::TableRow<decltype(rows)>* runner_row = nullptr;                   \
+    void runner_body([[maybe_unused]] const ::runner::detail::TableRow<decltype(rows)>& row); \
+    friend struct ::runner::detail::FixtureAccess<runner_fixture_test_##name>;                \
+  };                                                                                          \
+  }                                                                                           \
+  RUNNER_DETAIL_SCOPE(name)                                                                   \
+  static const ::runner::detail::TableFixtureRegistration runner_table_registration_##name{   \
+      &runner_scope_##name,                                                                   \
+      #name,                                                                                  \
+      rows,                                                                                   \
+      static_cast<runner_fixture_test_##name*>(nullptr),                                      \
+      ::runner::TestOptions{__VA_ARGS__},                                                     \
+      ::runner::SourceLocation::current()};                                                   \
+  void runner_fixture_test_##name::runner_body(                                               \
+      [[maybe_unused]] const ::runner::detail::TableRow<decltype(rows)>& row)
 
 // Defines and registers one test per type of a runner::types list: RUNNER_TEST_TYPED(name,
 // runner::types<int, long>) { body using the type as T }. Each is named name<type>.

@@ -99,6 +99,16 @@ RUNNER_TEST_F(NoDatabase, fixture_set_up_fails) {
   std::cout << "body after a failed set_up\n";
 }
 
+struct Limit {
+  const char* name;
+  std::size_t count;
+};
+constexpr Limit limits[] = {{"within", 3}, {"beyond", 5}};
+
+RUNNER_TEST_TABLE_F(Numbers, fixture_table_rows, limits) {
+  runner::check_le(row.count, values.size(), row.name);
+}
+
 RUNNER_TEST_TYPED(typed_zero_is_default, runner::types<int, long, std::string>) {
   runner::check_eq(T{}, T());
   std::cout << "size " << sizeof(T) << "\n";
