@@ -105,9 +105,14 @@ function(_runner_tests_from_listing out error output)
                        " --exact ${quoted_name}${quoted_extra_args})\n")
     set(labels ${_runner_discovery_labels} ${type})
     _runner_bracket(quoted_labels "${labels}")
+    # A test that skipped itself at run time exits with 0; its summary line (nothing passed,
+    # nothing failed, something ignored) makes it a skipped test for CTest. (The property is a
+    # list: "." stands for the summary's semicolons.) PROPERTIES come after, so a project's own
+    # SKIP_REGULAR_EXPRESSION takes its place.
     string(APPEND text "set_tests_properties(${quoted_test} PROPERTIES"
-                       " WORKING_DIRECTORY ${quoted_directory}${quoted_properties}"
-                       " LABELS ${quoted_labels}")
+                       " WORKING_DIRECTORY ${quoted_directory}"
+                       " SKIP_REGULAR_EXPRESSION [==[test result: ok\\. 0 passed. 0 failed. [1-9]]==]"
+                       "${quoted_properties} LABELS ${quoted_labels}")
     if(ignore STREQUAL "ON")
       string(APPEND text " DISABLED TRUE")
     endif()

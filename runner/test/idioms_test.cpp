@@ -40,14 +40,18 @@ TEST(IdiomsOutput, CrashExpectationPassesInAThreadedRun) {
 }
 
 // A namespace is a suite: the JUnit class of geometry::area is geometry; a skipped test is
-// counted with the ignored ones.
+// counted with the ignored ones; a typed test's class is not cut inside its type.
 TEST(IdiomsOutput, NamespacesAreJunitClasses) {
-  ProgramResult result =
-      idioms({"--format", "junit", "-Z", "unstable-options", "--exact", "geometry::area",
-              "algebra::area", "skips_itself", "--test-threads", "1"});
+  ProgramResult result = idioms({"--format", "junit", "-Z", "unstable-options", "--exact",
+                                 "geometry::area", "algebra::area", "skips_itself",
+                                 "typed_zero_is_default<std::string>", "--test-threads", "1"});
   EXPECT_TRUE(has(result.out, "<testcase classname=\"geometry\" name=\"area\"")) << result.out;
   EXPECT_TRUE(has(result.out, "<testcase classname=\"algebra\" name=\"area\"")) << result.out;
-  EXPECT_TRUE(has(result.out, "failures=\"0\" tests=\"3\" skipped=\"1\"")) << result.out;
+  // A typed test's type is part of its name, whatever "::" it holds.
+  EXPECT_TRUE(
+      has(result.out, "classname=\"root\" name=\"typed_zero_is_default&lt;std::string&gt;\""))
+      << result.out;
+  EXPECT_TRUE(has(result.out, "failures=\"0\" tests=\"4\" skipped=\"1\"")) << result.out;
 }
 
 // Filters select a namespace by its prefix.

@@ -70,9 +70,10 @@ std::vector<CrashCase> crash_cases() {
   std::string segfault = ON_WINDOWS ? "terminated by exception 0xc0000005 (access violation)"
                                     : "terminated by signal 11 (SIGSEGV)";
   std::string segfault_output;
-  // The Windows C runtime's abort() exits with code 3 rather than raising a signal.
-  std::string abort =
-      ON_WINDOWS ? "exited with code 3 before its result" : "terminated by signal 6 (SIGABRT)";
+  // On Windows a child's abort() ends it with the fail-fast status of the current C runtime,
+  // not the older runtime's exit code 3, which would read as an ordinary exit.
+  std::string abort = ON_WINDOWS ? "terminated by exception 0xc0000409 (abort or fast fail)"
+                                 : "terminated by signal 6 (SIGABRT)";
   std::string overflow = segfault;
   if (ON_WINDOWS) overflow = "terminated by exception 0xc00000fd (stack overflow)";
   std::string overflow_output = segfault_output;

@@ -239,7 +239,13 @@ template <class L>
 Evaluated evaluate(const Operand<L>& operand) {
   return {static_cast<bool>(operand.value), {}};
 }
-inline Evaluated evaluate(bool holds) {
+// Only a bool: `RUNNER_CHECK(x == 2, "text")` would otherwise be the comma operator, its
+// value the text's pointer, which always holds.
+template <class Condition>
+Evaluated evaluate(Condition holds) {
+  static_assert(std::is_same_v<Condition, bool>,
+                "RUNNER_CHECK and RUNNER_EXPECT take one condition: give a message through "
+                "runner::note, or use check_eq and its siblings, which take one");
   return {holds, {}};
 }
 

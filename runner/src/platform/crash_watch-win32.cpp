@@ -72,8 +72,10 @@ DWORD WINAPI watch_for_overflow(void*) {
 }
 
 void on_abort(int) {
-  // 3: the status the C runtime's abort() ends a process with.
-  handle({"terminated by abort()", false}, crash_status(3));
+  // A child ends as the current C runtime's abort() ends a process, by a fail-fast exception
+  // status (the older runtime this program may use exits with 3, which reads as an ordinary
+  // exit): the parent must see a crash.
+  handle({"terminated by abort()", false}, crash_status(0xC0000409));
 }
 
 // Crashes of this process and of those it starts end them at once: no error dialog waits for a

@@ -22,7 +22,7 @@ const char* known_exception_name(std::uint32_t code) {
     case 0xC0000096:
       return "privileged instruction";
     case 0xC0000409:
-      return "fast fail";  // __fastfail, and abort() of some C runtimes
+      return "abort or fast fail";  // __fastfail, and abort() of the current C runtime
     case 0xC0000374:
       return "heap corruption";
     case 0xC0000420:

@@ -137,13 +137,31 @@ std::string to_cdata(std::string_view captured) {
   return out;
 }
 
+// The position of the last "::" outside template arguments (a typed test's
+// "ring::keeps<std::string>" is class ring, name keeps<std::string>), or npos.
+std::size_t last_scope_separator(std::string_view name) {
+  std::size_t found = std::string_view::npos;
+  int depth = 0;
+  for (std::size_t i = 0; i + 1 < name.size(); ++i) {
+    if (name[i] == '<') {
+      ++depth;
+    } else if (name[i] == '>' && depth > 0) {
+      --depth;
+    } else if (depth == 0 && name[i] == ':' && name[i + 1] == ':') {
+      found = i;
+      ++i;
+    }
+  }
+  return found;
+}
+
 std::pair<std::string, std::string> class_and_name(const TestEntry& entry) {
   std::string_view name = c_text(entry.name);
   switch (entry.test_kind) {
     case TestKind::integration:
       return {"integration", std::string(name)};
     case TestKind::unit: {
-      std::size_t last = name.rfind("::");
+      std::size_t last = last_scope_separator(name);
       if (last == std::string_view::npos) return {UNIT_ROOT_CLASSNAME, std::string(name)};
       return {std::string(name.substr(0, last)), std::string(name.substr(last + 2))};
     }
