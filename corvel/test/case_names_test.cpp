@@ -1,16 +1,17 @@
 // Names that differ only in letter case, which Windows' file system takes for one name: a new
 // perch may not take such a name, a command never reaches a perch under another case, and
 // senders of such names keep their received messages apart.
-#include <gtest/gtest.h>
+#include <runner/test.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <ostream>
 #include <set>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "base/dir_entries.h"
 #include "base/long_path.h"
@@ -18,14 +19,16 @@
 #include "base/utf8_path.h"
 #include "message.h"
 #include "support/child_process.h"
+#include "support/text_checks.h"
 
-namespace corvel {
+namespace case_names {
 namespace {
 
+using namespace corvel;
 namespace fs = std::filesystem;
 
-class CaseNamesTest : public ::testing::Test {
- protected:
+// A home of its own, where corvel runs as a child process.
+struct Home {
   testing::ChildResult corvel(const std::vector<std::string>& args, const std::string& input = "") {
     return testing::run_corvel(args, env, input);
   }
@@ -46,54 +49,47 @@ struct TwinCase {
   std::vector<std::string> args;
 };
 
-// Parameterised tests are named by their case in GoogleTest's reports.
-void PrintTo(const TwinCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 const TwinCase TWIN_CASES[] = {
     {"setup", {"setup", "alpha"}},
     {"setup_worker", {"setup", "ALPHA", "--worker"}},
     {"poll_setup", {"poll", "aLpHa", "--setup", "--once"}},
 };
 
-class CaseTwinTest : public CaseNamesTest, public ::testing::WithParamInterface<TwinCase> {};
-
-TEST_P(CaseTwinTest, ANewPerchNamedLikeAnotherIsRefused) {
-  ASSERT_EQ(corvel({"setup", "Alpha"}).exit_code, 0);
-  const auto result = corvel(GetParam().args);
-  EXPECT_EQ(result.exit_code, 1) << result.err;
-  EXPECT_NE(result.err.find("a perch named Alpha already exists"), std::string::npos) << result.err;
-  EXPECT_EQ(result.err.find("READY:"), std::string::npos) << result.err;
-  const auto listed = corvel({"list"});
-  EXPECT_TRUE(listed.out.starts_with("Alpha state=listener ")) << listed.out;
-  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 1) << listed.out;
+RUNNER_TEST_TABLE(a_new_perch_named_like_another_is_refused, TWIN_CASES) {
+  Home home;
+  runner::check_eq(home.corvel({"setup", "Alpha"}).exit_code, 0);
+  const auto result = home.corvel(row.args);
+  runner::expect_eq(result.exit_code, 1, result.err);
+  testing::expect_contains(result.err, "a perch named Alpha already exists");
+  testing::expect_lacks(result.err, "READY:");
+  const auto listed = home.corvel({"list"});
+  testing::expect_starts_with(listed.out, "Alpha state=listener ");
+  runner::expect_eq(std::count(listed.out.begin(), listed.out.end(), '\n'), 1, listed.out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, CaseTwinTest, ::testing::ValuesIn(TWIN_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(CaseNamesTest, CommandsNeverReachAPerchUnderAnotherCase) {
-  ASSERT_EQ(corvel({"setup", "Alpha"}).exit_code, 0);
+RUNNER_TEST_F(Home, commands_never_reach_a_perch_under_another_case) {
+  runner::check_eq(corvel({"setup", "Alpha"}).exit_code, 0);
   const auto sent = corvel({"send", "alpha", "friend"}, "lost?\n");
-  EXPECT_EQ(sent.exit_code, 1);
-  EXPECT_NE(sent.err.find("NO_PERCH:alpha"), std::string::npos) << sent.err;
+  runner::expect_eq(sent.exit_code, 1);
+  testing::expect_contains(sent.err, "NO_PERCH:alpha");
   corvel({"stop", "alpha"});
   const auto listed = corvel({"list"});
-  EXPECT_TRUE(listed.out.starts_with("Alpha state=listener unread=0 ")) << listed.out;
-  EXPECT_EQ(corvel({"setup", "Alpha"}).exit_code, 0);  // its own name, in its own case
+  testing::expect_starts_with(listed.out, "Alpha state=listener unread=0 ");
+  runner::expect_eq(corvel({"setup", "Alpha"}).exit_code, 0);  // its own name, in its own case
 }
 
-TEST_F(CaseNamesTest, PerchesOfAnOlderStoreThatDifferOnlyInCaseKeepWorking) {
-  if (!case_sensitive()) GTEST_SKIP() << "this file system cannot hold both names (Windows)";
-  ASSERT_EQ(corvel({"setup", "Alpha"}).exit_code, 0);
+RUNNER_TEST_F(Home, perches_of_an_older_store_that_differ_only_in_case_keep_working) {
+  if (!case_sensitive()) runner::skip("this file system cannot hold both names (Windows)");
+  runner::check_eq(corvel({"setup", "Alpha"}).exit_code, 0);
   fs::copy(data / "Alpha", data / "alpha", fs::copy_options::recursive);
   for (const char* name : {"Alpha", "alpha"}) {
-    EXPECT_EQ(corvel({"setup", name}).exit_code, 0) << name;
-    EXPECT_EQ(corvel({"send", name, "friend"}, std::string("to ") + name + "\n").exit_code, 0);
+    auto perch = runner::note("perch ", name);
+    runner::expect_eq(corvel({"setup", name}).exit_code, 0);
+    runner::expect_eq(corvel({"send", name, "friend"}, std::string("to ") + name + "\n").exit_code,
+                      0);
   }
-  EXPECT_EQ(corvel({"poll", "alpha", "--once"}).out, "__REPLY_TO__:friend\nto alpha\n");
-  EXPECT_EQ(corvel({"poll", "Alpha", "--once"}).out, "__REPLY_TO__:friend\nto Alpha\n");
+  runner::expect_eq(corvel({"poll", "alpha", "--once"}).out, "__REPLY_TO__:friend\nto alpha\n");
+  runner::expect_eq(corvel({"poll", "Alpha", "--once"}).out, "__REPLY_TO__:friend\nto Alpha\n");
 }
 
 // The names in dir, read at any path length (a temporary folder may be deep).
@@ -120,35 +116,35 @@ std::string answered_id(const fs::path& inbox) {
   return message ? message->header.re : "(unreadable)";
 }
 
-TEST_F(CaseNamesTest, SendersNamedAlikeNeverShareAReceivedFile) {
-  ASSERT_EQ(corvel({"setup", "bird"}).exit_code, 0);
-  ASSERT_EQ(corvel({"setup", "Bob"}).exit_code, 0);
-  ASSERT_EQ(corvel({"send", "bird", "Bob"}, "from Bob\n").exit_code, 0);
-  ASSERT_EQ(corvel({"poll", "bird", "--once"}).exit_code, 0);
-  ASSERT_EQ(corvel({"send", "bird", "bob"}, "from bob\n").exit_code, 0);
-  ASSERT_EQ(corvel({"poll", "bird", "--once"}).exit_code, 0);
+RUNNER_TEST_F(Home, senders_named_alike_never_share_a_received_file) {
+  runner::check_eq(corvel({"setup", "bird"}).exit_code, 0);
+  runner::check_eq(corvel({"setup", "Bob"}).exit_code, 0);
+  runner::check_eq(corvel({"send", "bird", "Bob"}, "from Bob\n").exit_code, 0);
+  runner::check_eq(corvel({"poll", "bird", "--once"}).exit_code, 0);
+  runner::check_eq(corvel({"send", "bird", "bob"}, "from bob\n").exit_code, 0);
+  runner::check_eq(corvel({"poll", "bird", "--once"}).exit_code, 0);
   // Their files differ even to a file system that ignores letter case.
   std::set<std::string> folded;
   for (std::string name : names_in(data / "bird/received")) {
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     folded.insert(name);
   }
-  EXPECT_EQ(folded.size(), 2u);
+  runner::expect_eq(folded.size(), 2u);
   // The reply to Bob answers Bob's message, not the later one of bob.
   std::string bobs_id;
   for (const auto& name : names_in(data / "bird/received")) {
     const auto message = message_at(data / "bird/received" / base::path_from_utf8(name));
     if (message && message->header.from == "Bob") bobs_id = message->header.id;
   }
-  ASSERT_FALSE(bobs_id.empty());
+  runner::check_ne(bobs_id, "", "no received file holds Bob's message");
   const auto replied = corvel({"reply", "Bob", "bird"}, "answer\n");
-  ASSERT_EQ(replied.exit_code, 0) << replied.err;
-  EXPECT_EQ(answered_id(data / "Bob/inbox"), bobs_id);
+  runner::check_eq(replied.exit_code, 0, replied.err);
+  runner::expect_eq(answered_id(data / "Bob/inbox"), bobs_id);
 }
 
-TEST_F(CaseNamesTest, AReceivedFileOfAnOlderStoreIsStillAnswered) {
-  ASSERT_EQ(corvel({"setup", "bird"}).exit_code, 0);
-  ASSERT_EQ(corvel({"setup", "Bob"}).exit_code, 0);
+RUNNER_TEST_F(Home, a_received_file_of_an_older_store_is_still_answered) {
+  runner::check_eq(corvel({"setup", "bird"}).exit_code, 0);
+  runner::check_eq(corvel({"setup", "Bob"}).exit_code, 0);
   MessageHeader header;
   header.id = "0123456789abcdef";
   header.from = "Bob";
@@ -156,9 +152,9 @@ TEST_F(CaseNamesTest, AReceivedFileOfAnOlderStoreIsStillAnswered) {
   std::ofstream(base::long_path(data / "bird/received/Bob"), std::ios::binary)
       << encode_message(header, "old\n");
   const auto replied = corvel({"reply", "Bob", "bird"}, "answer\n");
-  ASSERT_EQ(replied.exit_code, 0) << replied.err;
-  EXPECT_EQ(answered_id(data / "Bob/inbox"), "0123456789abcdef");
+  runner::check_eq(replied.exit_code, 0, replied.err);
+  runner::expect_eq(answered_id(data / "Bob/inbox"), "0123456789abcdef");
 }
 
 }  // namespace
-}  // namespace corvel
+}  // namespace case_names

@@ -1,5 +1,5 @@
 // Each command line against a fresh home: exit status, status tokens and what must not appear.
-#include <gtest/gtest.h>
+#include <runner/test.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,10 +7,12 @@
 #include "base/temp_dir.h"
 #include "perch_record.h"
 #include "support/cli_harness.h"
+#include "support/text_checks.h"
 
-namespace corvel {
+namespace commands {
 namespace {
 
+using namespace corvel;
 namespace fs = std::filesystem;
 
 struct Perch {
@@ -134,61 +136,67 @@ std::vector<Case> usage_cases() {
   return result;
 }
 
+// The command line as it would be typed, for the notes of failures.
+std::string command_line(const std::vector<std::string>& args) {
+  std::string line = "corvel";
+  for (const auto& arg : args) line += " " + arg;
+  return line;
+}
+
 void check(const Case& c) {
-  SCOPED_TRACE(c.name);
+  auto note = runner::note(c.name, ": ", command_line(c.args));
   base::TempDir home;
   for (const auto& perch : c.perches) add_perch(home.path(), perch);
   auto env = testing::home_env(home.path());
   if (c.session) env["CORVEL_SESSION_ID"] = *c.session;
   const auto outcome = testing::run_in_process(c.args, env, c.input);
-  EXPECT_EQ(outcome.status, c.status) << outcome.err;
-  for (const auto& token : c.required) {
-    EXPECT_NE(outcome.err.find(token), std::string::npos) << token << " missing in " << outcome.err;
-  }
-  for (const auto& token : c.forbidden) {
-    EXPECT_EQ(outcome.err.find(token), std::string::npos) << token << " found in " << outcome.err;
-  }
+  runner::expect_eq(outcome.status, c.status, outcome.err);
+  for (const auto& token : c.required) testing::expect_contains(outcome.err, token);
+  for (const auto& token : c.forbidden) testing::expect_lacks(outcome.err, token);
   if (c.status == 2 && c.perches.empty()) {
-    EXPECT_FALSE(fs::exists(home.path() / ".kry")) << "nothing may be written on bad input";
+    runner::expect_eq(fs::exists(home.path() / ".kry"), false,
+                      "nothing may be written on bad input");
   }
 }
 
-TEST(CommandsTest, EachCommandLineEndsAsExpected) {
+RUNNER_TEST(each_command_line_ends_as_expected) {
   for (const auto& c : cases()) check(c);
 }
 
-TEST(CommandsTest, BadCommandLinesShowTheUsage) {
+RUNNER_TEST(bad_command_lines_show_the_usage) {
   for (const auto& c : usage_cases()) check(c);
 }
 
-TEST(CommandsTest, ListPrintsItsNoticeOnlyOnStandardError) {
+RUNNER_TEST(list_prints_its_notice_only_on_standard_error) {
   base::TempDir home;
   const auto outcome = testing::run_in_process({"list"}, testing::home_env(home.path()));
-  EXPECT_EQ(outcome.out, "");
+  runner::expect_eq(outcome.out, "");
 }
 
-TEST(CommandsTest, WithoutAnyHomeNothingIsWritten) {
+RUNNER_TEST(without_any_home_nothing_is_written) {
   const std::vector<std::vector<std::string>> lines = {
       {"setup", "a"}, {"list"}, {"poll", "a", "--setup", "--once"}};
   for (const auto& args : lines) {
+    auto note = runner::note(command_line(args));
     const auto outcome = testing::run_in_process(args, {{"HOME", ""}});
-    EXPECT_EQ(outcome.status, 2);
-    EXPECT_NE(outcome.err.find("cannot find the data directory"), std::string::npos);
+    runner::expect_eq(outcome.status, 2);
+    testing::expect_contains(outcome.err, "cannot find the data directory");
   }
 }
 
-TEST(CommandsTest, HelpDescribesEveryCommand) {
+RUNNER_TEST(help_describes_every_command) {
   const std::vector<std::vector<std::string>> lines = {{"--help"}, {"help"}, {"send", "-h"}};
   for (const auto& args : lines) {
+    auto note = runner::note(command_line(args));
     const auto outcome = testing::run_in_process(args, {});
-    EXPECT_EQ(outcome.status, 0);
+    runner::expect_eq(outcome.status, 0);
     for (const char* command :
          {"setup", "list", "stop", "deliver", "send", "reply", "poll", "session-resume",
           "cleanup-session", "reboot", "live commune", "live psyche-download", "live signoff"}) {
-      EXPECT_NE(outcome.out.find(command), std::string::npos) << command;
+      testing::expect_contains(outcome.out, command);
     }
   }
 }
 
 }  // namespace
-}  // namespace corvel
+}  // namespace commands

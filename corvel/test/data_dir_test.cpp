@@ -1,15 +1,17 @@
 #include "data_dir.h"
 
-#include <gtest/gtest.h>
+#include <runner/test.h>
 
 #include <map>
 
 #include "base/utf8_path.h"
 
-namespace corvel {
+namespace data_dir {
 namespace {
 
-TEST(DataDirTest, FollowsKryHomeThenHomeThenUserProfile) {
+using namespace corvel;
+
+RUNNER_TEST(follows_kry_home_then_home_then_user_profile) {
   struct Case {
     std::map<std::string, std::string> env;
     std::optional<std::filesystem::path> expected;
@@ -27,14 +29,15 @@ TEST(DataDirTest, FollowsKryHomeThenHomeThenUserProfile) {
       {{{"HOME", "/\xe6\x97\xa5"}}, base::path_from_utf8("/\xe6\x97\xa5/.kry/corvelery")},
   };
   for (const auto& c : cases) {
+    auto note = runner::note("environment ", runner::show_value(c.env));
     const EnvLookup env = [&c](std::string_view name) -> std::optional<std::string> {
       const auto it = c.env.find(std::string(name));
       if (it == c.env.end()) return std::nullopt;
       return it->second;
     };
-    EXPECT_EQ(find_data_dir(env), c.expected);
+    runner::expect_eq(find_data_dir(env), c.expected);
   }
 }
 
 }  // namespace
-}  // namespace corvel
+}  // namespace data_dir

@@ -1,27 +1,29 @@
 #include "identity.h"
 
-#include <gtest/gtest.h>
+#include <runner/test.h>
 
 #include <string>
 #include <vector>
 
-namespace corvel {
+namespace identity {
 namespace {
 
-TEST(IdentityTest, AcceptsPortableNames) {
+using namespace corvel;
+
+RUNNER_TEST(accepts_portable_names) {
   const std::vector<std::string> names = {
       "a",       "testid", "testbird-w1", "A.b_c-d", std::string(64, 'z'),
       "console", "com10",  "9lives",      "_hidden"};
   for (const auto& name : names) {
-    SCOPED_TRACE(name);
+    auto note = runner::note("name ", runner::show_value(name));
     const auto id = Identity::parse(name);
-    ASSERT_TRUE(id.has_value());
-    EXPECT_EQ(id->str(), name);
-    EXPECT_EQ(identity_problem(name), "");
+    RUNNER_CHECK(id.has_value());
+    runner::expect_eq(id->str(), name);
+    runner::expect_eq(identity_problem(name), "");
   }
 }
 
-TEST(IdentityTest, RefusesNamesThatAreNotSafeDirectoryNames) {
+RUNNER_TEST(refuses_names_that_are_not_safe_directory_names) {
   const std::vector<std::string> names = {"",
                                           std::string(65, 'z'),
                                           ".hidden",
@@ -45,11 +47,11 @@ TEST(IdentityTest, RefusesNamesThatAreNotSafeDirectoryNames) {
                                           "a:b",
                                           "*"};
   for (const auto& name : names) {
-    SCOPED_TRACE(name);
-    EXPECT_FALSE(Identity::parse(name).has_value());
-    EXPECT_NE(identity_problem(name), "");
+    auto note = runner::note("name ", runner::show_value(name));
+    RUNNER_EXPECT(!Identity::parse(name).has_value());
+    runner::expect_ne(identity_problem(name), "");
   }
 }
 
 }  // namespace
-}  // namespace corvel
+}  // namespace identity

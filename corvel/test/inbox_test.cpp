@@ -1,6 +1,6 @@
 #include "inbox.h"
 
-#include <gtest/gtest.h>
+#include <runner/test.h>
 
 #include <cstdio>
 #include <fstream>
@@ -11,37 +11,38 @@
 #include "platform/process.h"
 #include "support/child_process.h"
 #include "support/perch_fixture.h"
+#include "support/text_checks.h"
 
-namespace corvel {
+namespace inbox {
 namespace {
 
+using namespace corvel;
 namespace fs = std::filesystem;
-
 using testing::id;
+using testing::PerchFixture;
+using Names = std::vector<std::string>;
 
-using InboxTest = testing::PerchFixture;
-
-TEST_F(InboxTest, KeepsTheOrderOfArrival) {
+RUNNER_TEST_F(PerchFixture, keeps_the_order_of_arrival) {
   for (const char* body :
        {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven"}) {
     send("a", body);
   }
-  EXPECT_EQ(pending_ids(), (std::vector<std::string>{"one", "two", "three", "four", "five", "six",
-                                                     "seven", "eight", "nine", "ten", "eleven"}));
+  runner::expect_eq(pending_ids(), Names{"one", "two", "three", "four", "five", "six", "seven",
+                                         "eight", "nine", "ten", "eleven"});
 }
 
-TEST_F(InboxTest, NumbersContinueAfterTheFilesWhenTheCounterIsLost) {
+RUNNER_TEST_F(PerchFixture, numbers_continue_after_the_files_when_the_counter_is_lost) {
   send("a", "first");
   send("a", "second");
   fs::remove(perch.lock);
   send("a", "third");
   std::ofstream(perch.lock, std::ios::trunc) << "1";  // a counter that fell behind
   send("a", "fourth");
-  EXPECT_EQ(pending_ids(), (std::vector<std::string>{"first", "second", "third", "fourth"}));
+  runner::expect_eq(pending_ids(), Names{"first", "second", "third", "fourth"});
 }
 
 // A damaged counter never puts a new message before older ones, and numbers never wrap around.
-TEST_F(InboxTest, ADamagedCounterGivesWayToTheFiles) {
+RUNNER_TEST_F(PerchFixture, a_damaged_counter_gives_way_to_the_files) {
   struct Case {
     const char* counter;
     std::uint64_t waiting;   // number of a message already waiting (0: none)
@@ -57,7 +58,7 @@ TEST_F(InboxTest, ADamagedCounterGivesWayToTheFiles) {
       {"99999999999999999999999", 2, 3},  // beyond any number
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.counter);
+    auto note = runner::note("counter ", runner::show_value(c.counter), ", waiting ", c.waiting);
     fs::remove_all(perch.inbox);
     fs::create_directories(perch.inbox);
     if (c.waiting > 0) {
@@ -70,53 +71,55 @@ TEST_F(InboxTest, ADamagedCounterGivesWayToTheFiles) {
     std::ofstream(perch.lock, std::ios::trunc) << c.counter;
     send("a", "new");
     const auto pending = pending_messages(perch, warnings);
-    ASSERT_FALSE(pending.empty());
+    RUNNER_CHECK(!pending.empty());
     char expected[32];
     std::snprintf(expected, sizeof expected, "%020llu.msg",
                   static_cast<unsigned long long>(c.expected));
-    EXPECT_EQ(pending.back().name, expected);
-    EXPECT_EQ(pending.back().header.id, "new");
+    runner::expect_eq(pending.back().name, expected);
+    runner::expect_eq(pending.back().header.id, "new");
   }
 }
 
-TEST_F(InboxTest, AnInboxAtTheEndOfTheNumbersRefusesInsteadOfWrapping) {
+RUNNER_TEST_F(PerchFixture, an_inbox_at_the_end_of_the_numbers_refuses_instead_of_wrapping) {
   std::ofstream(perch.inbox / "18446744073709551615.msg") << "planted";
   MessageHeader header;
   header.from = "a";
-  EXPECT_THROW(commit_message(store, bird, header, "x"), std::system_error);
-  EXPECT_EQ(pending_messages(perch, warnings).size(), 0u);  // the planted file is no message
+  runner::check_throws<std::system_error>(
+      [&] { static_cast<void>(commit_message(store, bird, header, "x")); });
+  runner::expect_eq(pending_messages(perch, warnings).size(),
+                    0u);  // the planted file is no message
 }
 
-TEST_F(InboxTest, NoPerchLeavesNoFileBehind) {
+RUNNER_TEST_F(PerchFixture, no_perch_leaves_no_file_behind) {
   store.stop(bird);
   MessageHeader header;
   header.from = "a";
-  EXPECT_EQ(commit_message(store, bird, header, "x"), CommitOutcome::no_perch);
-  EXPECT_TRUE(fs::is_empty(perch.inbox));
-  EXPECT_EQ(commit_message(store, id("never"), header, "x"), CommitOutcome::no_perch);
-  EXPECT_FALSE(fs::exists(store.data_dir() / "never"));
+  runner::expect_eq(commit_message(store, bird, header, "x"), CommitOutcome::no_perch);
+  RUNNER_EXPECT(fs::is_empty(perch.inbox));
+  runner::expect_eq(commit_message(store, id("never"), header, "x"), CommitOutcome::no_perch);
+  RUNNER_EXPECT(!fs::exists(store.data_dir() / "never"));
 }
 
-TEST_F(InboxTest, FilesThatAreNotMessagesAreSetAsideOnlyWhenAsked) {
+RUNNER_TEST_F(PerchFixture, files_that_are_not_messages_are_set_aside_only_when_asked) {
   send("a", "good");
   std::ofstream(perch.inbox / "00000000000000000000.msg") << "garbage";
   std::ofstream(perch.inbox / "unrelated.txt") << "ignored";
-  EXPECT_EQ(pending_ids(), std::vector<std::string>{"good"});
-  EXPECT_TRUE(fs::exists(perch.inbox / "00000000000000000000.msg"));  // looking changes nothing
-  EXPECT_EQ(warnings.str(), "");
-  EXPECT_EQ(pending_messages(perch, warnings, Unreadable::set_aside).size(), 1u);
-  EXPECT_NE(warnings.str().find("is not a message"), std::string::npos);
-  EXPECT_TRUE(fs::exists(perch.rejected / "00000000000000000000.msg"));
-  EXPECT_TRUE(fs::exists(perch.inbox / "unrelated.txt"));
+  runner::expect_eq(pending_ids(), Names{"good"});
+  RUNNER_EXPECT(fs::exists(perch.inbox / "00000000000000000000.msg"));  // looking changes nothing
+  runner::expect_eq(warnings.str(), "");
+  runner::expect_eq(pending_messages(perch, warnings, Unreadable::set_aside).size(), 1u);
+  testing::expect_contains(warnings.str(), "is not a message");
+  RUNNER_EXPECT(fs::exists(perch.rejected / "00000000000000000000.msg"));
+  RUNNER_EXPECT(fs::exists(perch.inbox / "unrelated.txt"));
 }
 
-TEST_F(InboxTest, HandOutWaitsForAnOrdinaryMessage) {
+RUNNER_TEST_F(PerchFixture, hand_out_waits_for_an_ordinary_message) {
   send("a", "later", true);
-  EXPECT_FALSE(due_for_hand_out(pending_messages(perch, warnings)));
-  EXPECT_FALSE(due_for_hand_out({}));
+  RUNNER_EXPECT(!due_for_hand_out(pending_messages(perch, warnings)));
+  RUNNER_EXPECT(!due_for_hand_out({}));
   send("a", "now");
-  EXPECT_TRUE(due_for_hand_out(pending_messages(perch, warnings)));
+  RUNNER_EXPECT(due_for_hand_out(pending_messages(perch, warnings)));
 }
 
 }  // namespace
-}  // namespace corvel
+}  // namespace inbox

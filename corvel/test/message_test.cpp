@@ -1,12 +1,14 @@
 #include "message.h"
 
-#include <gtest/gtest.h>
+#include <runner/test.h>
 
 #include <string>
 #include <vector>
 
-namespace corvel {
+namespace message {
 namespace {
+
+using namespace corvel;
 
 MessageHeader header_from(const std::string& from, bool deferred = false) {
   MessageHeader header;
@@ -17,25 +19,26 @@ MessageHeader header_from(const std::string& from, bool deferred = false) {
   return header;
 }
 
-TEST(MessageTest, BodiesSurviveByteForByte) {
+RUNNER_TEST(bodies_survive_byte_for_byte) {
   const std::string bodies[] = {std::string("line\n\nsecond\r\n", 14),
                                 std::string("nul\0inside", 10), "no newline at end",
                                 "corvel-message 1\nfrom evil\n\nlooks like a header"};
   for (const auto& body : bodies) {
+    auto note = runner::note("body ", runner::show_value(body));
     MessageHeader header = header_from("sender", true);
     header.re = "fedcba9876543210";
     const auto decoded = decode_message(encode_message(header, body));
-    ASSERT_TRUE(decoded.has_value());
-    EXPECT_EQ(decoded->body, body);
-    EXPECT_EQ(decoded->header.from, "sender");
-    EXPECT_TRUE(decoded->header.deferred);
-    EXPECT_EQ(decoded->header.id, header.id);
-    EXPECT_EQ(decoded->header.re, header.re);
-    EXPECT_EQ(decoded->header.sent, header.sent);
+    RUNNER_CHECK(decoded.has_value());
+    runner::expect_eq(decoded->body, body);
+    runner::expect_eq(decoded->header.from, "sender");
+    RUNNER_EXPECT(decoded->header.deferred);
+    runner::expect_eq(decoded->header.id, header.id);
+    runner::expect_eq(decoded->header.re, header.re);
+    runner::expect_eq(decoded->header.sent, header.sent);
   }
 }
 
-TEST(MessageTest, RefusesFilesThatAreNotMessages) {
+RUNNER_TEST(refuses_files_that_are_not_messages) {
   const std::vector<std::string> files = {std::string(""),
                                           std::string("hello\n"),
                                           std::string("corvel-message 1\nfrom a\n"),
@@ -44,12 +47,12 @@ TEST(MessageTest, RefusesFilesThatAreNotMessages) {
                                           std::string("corvel-message 1\nfromnospace\n\nbody"),
                                           std::string("corvel-message 2\nfrom a\n\nbody")};
   for (const auto& stored : files) {
-    SCOPED_TRACE(stored);
-    EXPECT_FALSE(decode_message(stored).has_value());
+    auto note = runner::note("file ", runner::show_value(stored));
+    RUNNER_EXPECT(!decode_message(stored).has_value());
   }
 }
 
-TEST(MessageTest, DeliveryNamesTheSenderAndEndsWithOneLineFeed) {
+RUNNER_TEST(delivery_names_the_sender_and_ends_with_one_line_feed) {
   struct Case {
     std::string body;
     std::string shown;
@@ -59,9 +62,9 @@ TEST(MessageTest, DeliveryNamesTheSenderAndEndsWithOneLineFeed) {
                         {"two\n\n", "__REPLY_TO__:sender\ntwo\n\n"},
                         {"", "__REPLY_TO__:sender\n\n"}};
   for (const auto& c : cases) {
-    EXPECT_EQ(format_delivery({header_from("sender"), c.body}), c.shown);
+    runner::expect_eq(format_delivery({header_from("sender"), c.body}), c.shown);
   }
 }
 
 }  // namespace
-}  // namespace corvel
+}  // namespace message

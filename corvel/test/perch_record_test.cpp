@@ -1,58 +1,61 @@
 #include "perch_record.h"
 
-#include <gtest/gtest.h>
+#include <runner/test.h>
 
-namespace corvel {
+namespace perch_record {
 namespace {
+
+using namespace corvel;
 
 constexpr const char* NORMAL_RECORD_JSON =
     R"({"corvel_id":"testbird","pid":999999,"mode":"listen","started":"2026-01-01T00:00:00Z",)"
     R"("session_id":"test-session","state":"listener"})";
 
-TEST(PerchRecordTest, WritesTheOneLineFormatWithMembersInOrder) {
+RUNNER_TEST(writes_the_one_line_format_with_members_in_order) {
   PerchRecord record;
   record.corvel_id = "testbird";
   record.pid = 999999;
   record.started = "2026-01-01T00:00:00Z";
   record.session_id = "test-session";
-  EXPECT_EQ(record_to_json(record), NORMAL_RECORD_JSON);
+  runner::expect_eq(record_to_json(record), NORMAL_RECORD_JSON);
 }
 
-TEST(PerchRecordTest, ReadsTheOneLineFormat) {
+RUNNER_TEST(reads_the_one_line_format) {
   const auto record = record_from_json(NORMAL_RECORD_JSON);
-  ASSERT_TRUE(record.has_value());
-  EXPECT_EQ(record->corvel_id, "testbird");
-  EXPECT_EQ(record->pid, 999999);
-  EXPECT_EQ(record->mode, "listen");
-  EXPECT_EQ(record->started, "2026-01-01T00:00:00Z");
-  EXPECT_EQ(record->session_id, "test-session");
-  EXPECT_FALSE(record->is_worker());
+  RUNNER_CHECK(record.has_value());
+  runner::expect_eq(record->corvel_id, "testbird");
+  runner::expect_eq(record->pid, 999999);
+  runner::expect_eq(record->mode, "listen");
+  runner::expect_eq(record->started, "2026-01-01T00:00:00Z");
+  runner::expect_eq(record->session_id, "test-session");
+  RUNNER_EXPECT(!record->is_worker());
 }
 
-TEST(PerchRecordTest, ToleratesMissingOddAndExtraMembers) {
+RUNNER_TEST(tolerates_missing_odd_and_extra_members) {
   const auto record = record_from_json(
       "{\n  \"state\": \"working\",\n  \"pid\": 12.5,\n  \"session_id\": 7,\n  \"extra\": [1]\n}");
-  ASSERT_TRUE(record.has_value());
-  EXPECT_TRUE(record->is_worker());
-  EXPECT_EQ(record->pid, 0);
-  EXPECT_EQ(record->session_id, "");
-  EXPECT_EQ(record->corvel_id, "");
+  RUNNER_CHECK(record.has_value());
+  RUNNER_EXPECT(record->is_worker());
+  runner::expect_eq(record->pid, 0);
+  runner::expect_eq(record->session_id, "");
+  runner::expect_eq(record->corvel_id, "");
 }
 
-TEST(PerchRecordTest, RefusesWhatIsNotAnObject) {
+RUNNER_TEST(refuses_what_is_not_an_object) {
   for (const char* text : {"", "[]", "\"x\"", "{\"corvel_id\":"}) {
-    EXPECT_FALSE(record_from_json(text).has_value()) << text;
+    auto note = runner::note("text ", runner::show_value(text));
+    RUNNER_EXPECT(!record_from_json(text).has_value());
   }
 }
 
-TEST(PerchRecordTest, EscapesStringsSoTheyReadBack) {
+RUNNER_TEST(escapes_strings_so_they_read_back) {
   PerchRecord record;
   record.corvel_id = "a";
   record.session_id = "odd \"session\"\n\\id";
   const auto back = record_from_json(record_to_json(record));
-  ASSERT_TRUE(back.has_value());
-  EXPECT_EQ(back->session_id, record.session_id);
+  RUNNER_CHECK(back.has_value());
+  runner::expect_eq(back->session_id, record.session_id);
 }
 
 }  // namespace
-}  // namespace corvel
+}  // namespace perch_record

@@ -1,7 +1,8 @@
 // The built executable: a waiting poll is woken by senders, ends when its perch is stopped or
 // removed, and hands every message out exactly once.
-#include <gtest/gtest.h>
+#include <runner/test.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -9,10 +10,12 @@
 #include "base/temp_dir.h"
 #include "base/utf8_path.h"
 #include "support/child_process.h"
+#include "support/text_checks.h"
 
-namespace corvel {
+namespace poll_process {
 namespace {
 
+using namespace corvel;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::BackgroundCorvel;
@@ -30,12 +33,8 @@ std::size_t claims_in(const fs::path& perch) {
   return count;
 }
 
-bool contains(const std::string& text, const std::string& token) {
-  return text.find(token) != std::string::npos;
-}
-
-class PollProcessTest : public ::testing::Test {
- protected:
+// A home of its own, where corvel runs as child processes, some of them in the background.
+struct Home {
   testing::ChildResult corvel(const std::vector<std::string>& args, const std::string& input = "") {
     return run_corvel(args, env, input);
   }
@@ -68,71 +67,89 @@ class PollProcessTest : public ::testing::Test {
   testing::EnvChanges env = testing::child_env(home.path());
 };
 
-TEST_F(PollProcessTest, ASendWakesAWaitingPoll) {
+RUNNER_TEST_F(Home, a_send_wakes_a_waiting_poll) {
   corvel({"setup", "p2ptest"});
   auto poll = waiting_poll("p2ptest", {"--once"});
   const auto sent = corvel({"deliver", "p2ptest", "sender"}, "hello via tcp\n");
-  EXPECT_EQ(sent.exit_code, 0);
-  EXPECT_TRUE(contains(sent.err, "SENT:p2ptest"));
+  runner::expect_eq(sent.exit_code, 0);
+  testing::expect_contains(sent.err, "SENT:p2ptest");
   const auto result = poll->finish(GUARD_TIMEOUT);
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.out, "__REPLY_TO__:sender\nhello via tcp\n");
+  runner::expect_eq(result.exit_code, 0);
+  runner::expect_eq(result.out, "__REPLY_TO__:sender\nhello via tcp\n");
 }
 
-TEST_F(PollProcessTest, DeferredMessagesWaitForTheNextOrdinaryOne) {
+RUNNER_TEST_F(Home, deferred_messages_wait_for_the_next_ordinary_one) {
   auto poll = std::make_unique<BackgroundCorvel>(
       std::vector<std::string>{"poll", "parent", "--setup", "--once"}, env);
-  ASSERT_TRUE(poll->wait_for_stderr("READY:parent", GUARD_TIMEOUT));
-  EXPECT_EQ(corvel({"send", "parent", "notifier", "--deferred"}, "DEFERRED_NOTICE\n").exit_code, 0);
-  EXPECT_EQ(corvel({"send", "parent", "notifier"}, "REAL_MESSAGE\n").exit_code, 0);
+  RUNNER_CHECK(poll->wait_for_stderr("READY:parent", GUARD_TIMEOUT));
+  runner::expect_eq(
+      corvel({"send", "parent", "notifier", "--deferred"}, "DEFERRED_NOTICE\n").exit_code, 0);
+  runner::expect_eq(corvel({"send", "parent", "notifier"}, "REAL_MESSAGE\n").exit_code, 0);
   const auto result = poll->finish(GUARD_TIMEOUT);
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.out,
-            "__REPLY_TO__:notifier\nDEFERRED_NOTICE\n__REPLY_TO__:notifier\nREAL_MESSAGE\n");
+  runner::expect_eq(result.exit_code, 0);
+  runner::expect_eq(
+      result.out, "__REPLY_TO__:notifier\nDEFERRED_NOTICE\n__REPLY_TO__:notifier\nREAL_MESSAGE\n");
 }
 
-TEST_F(PollProcessTest, StoppingThePerchEndsItsPollAndKeepsMessages) {
+RUNNER_TEST_F(Home, stopping_the_perch_ends_its_poll_and_keeps_messages) {
   corvel({"setup", "bird"});
   auto poll = waiting_poll("bird");
   corvel({"send", "bird", "x", "--deferred"}, "unread\n");
   const auto stop = corvel({"stop", "bird"});
-  EXPECT_TRUE(contains(stop.err, "STOPPED:bird"));
+  testing::expect_contains(stop.err, "STOPPED:bird");
   const auto result = poll->finish(GUARD_TIMEOUT);
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.out, "");
-  EXPECT_TRUE(contains(result.err, "STOPPED:bird"));
+  runner::expect_eq(result.exit_code, 0);
+  runner::expect_eq(result.out, "");
+  testing::expect_contains(result.err, "STOPPED:bird");
   corvel({"setup", "bird"});
-  EXPECT_EQ(corvel({"send", "bird", "y"}, "new\n").exit_code, 0);
-  EXPECT_EQ(corvel({"poll", "bird", "--once"}).out,
-            "__REPLY_TO__:x\nunread\n__REPLY_TO__:y\nnew\n");
+  runner::expect_eq(corvel({"send", "bird", "y"}, "new\n").exit_code, 0);
+  runner::expect_eq(corvel({"poll", "bird", "--once"}).out,
+                    "__REPLY_TO__:x\nunread\n__REPLY_TO__:y\nnew\n");
 }
 
-TEST_F(PollProcessTest, APollWhoseHomeDisappearsEndsByItself) {
+// Removes everything below dir that can go, going on past what cannot. Windows refuses to
+// remove a folder while another process has it or a file in it open (a poll looking at its
+// inbox), and the standard library's removal gives up at the first refusal, which can come
+// before the files whose loss the poll watches for.
+void remove_what_can_go(const fs::path& dir) {
+  std::error_code error;
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    entries.push_back(it->path());
+  }
+  for (const auto& entry : entries) {
+    if (fs::is_directory(fs::symlink_status(entry, error))) remove_what_can_go(entry);
+    fs::remove(entry, error);
+  }
+  fs::remove(dir, error);
+}
+
+RUNNER_TEST_F(Home, a_poll_whose_home_disappears_ends_by_itself) {
   corvel({"setup", "bird"});
   auto poll = waiting_poll("bird");
-  // Windows refuses to remove a directory while another process holds a file open in it (the
-  // poll's owner file): what can go goes, the poll notices and ends, and then the rest goes.
+  // What can go goes, the poll notices and ends, and then the rest goes.
+  remove_what_can_go(home.path() / ".kry");
   std::error_code error;
-  fs::remove_all(home.path() / ".kry", error);
   const auto result = poll->finish(GUARD_TIMEOUT);
   fs::remove_all(home.path() / ".kry", error);
-  EXPECT_FALSE(error) << error.message();
-  EXPECT_NE(result.exit_code, -1) << "the poll had to be killed";
+  if (error) runner::add_failure("the home is still there: " + error.message());
+  runner::expect_ne(result.exit_code, -1, "the poll had to be killed");
 }
 
-TEST_F(PollProcessTest, ATerminationRequestEndsThePollCleanly) {
+RUNNER_TEST_F(Home, a_termination_request_ends_the_poll_cleanly) {
   corvel({"setup", "bird"});
   auto poll = waiting_poll("bird");
   if (!poll->request_termination()) {
-    GTEST_SKIP() << "this platform cannot ask a process without a console to end (Windows has "
-                    "console control events only, and Wine delivers none to a piped child)";
+    runner::skip(
+        "this platform cannot ask a process without a console to end (Windows has console "
+        "control events only, and Wine delivers none to a piped child)");
   }
   const auto result = poll->finish(GUARD_TIMEOUT);
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(listener_count("bird"), 0u);
+  runner::expect_eq(result.exit_code, 0);
+  runner::expect_eq(listener_count("bird"), 0u);
 }
 
-TEST_F(PollProcessTest, AKilledPollsClaimIsHandedOutByTheNextPoll) {
+RUNNER_TEST_F(Home, a_killed_polls_claim_is_handed_out_by_the_next_poll) {
   corvel({"setup", "bird"});
   corvel({"send", "bird", "x"}, "survivor\n");
   const fs::path perch = home.path() / ".kry/corvelery/bird";
@@ -142,7 +159,7 @@ TEST_F(PollProcessTest, AKilledPollsClaimIsHandedOutByTheNextPoll) {
                                  (base::utf8_from_path(entry.path().filename()) + "." +
                                   std::to_string(testing::ended_process_id())));
   }
-  EXPECT_EQ(corvel({"poll", "bird", "--once"}).out, "__REPLY_TO__:x\nsurvivor\n");
+  runner::expect_eq(corvel({"poll", "bird", "--once"}).out, "__REPLY_TO__:x\nsurvivor\n");
 }
 
 // Splits poll output into (sender, body) pairs; bodies are single lines here.
@@ -169,14 +186,14 @@ std::size_t count_lines(const std::string& text) {
 void run_senders(const testing::EnvChanges& env, int senders, int messages) {
   std::vector<std::thread> threads;
   for (int s = 0; s < senders; ++s) {
-    threads.emplace_back([&env, s, messages] {
+    threads.emplace_back(runner::in_this_capture([&env, s, messages] {
       const std::string from = std::string("s").append(std::to_string(s));
       for (int m = 0; m < messages; ++m) {
         std::string body = from;
         body.append("-").append(std::to_string(m)).append("\n");
         run_corvel({"send", "bird", from}, env, body);
       }
-    });
+    }));
   }
   for (auto& thread : threads) thread.join();
 }
@@ -187,24 +204,22 @@ void expect_each_once_in_order(const std::vector<std::string>& outputs, int send
     std::map<std::string, int> last;
     for (const auto& [from, body] : deliveries(out)) {
       const int number = std::stoi(body.substr(body.find('-') + 1));
-      EXPECT_EQ(body.substr(0, body.find('-')), from);
-      if (last.count(from) != 0) {
-        EXPECT_LT(last[from], number) << "out of order from " << from;
-      }
+      runner::expect_eq(body.substr(0, body.find('-')), from);
+      if (last.count(from) != 0) runner::expect_lt(last[from], number, "out of order from " + from);
       last[from] = number;
       seen[from].push_back(number);
     }
   }
-  ASSERT_EQ(seen.size(), static_cast<std::size_t>(senders));
+  runner::check_eq(seen.size(), senders, "senders heard from");
   for (auto& [from, numbers] : seen) {
     std::sort(numbers.begin(), numbers.end());
     std::vector<int> expected(static_cast<std::size_t>(messages));
     for (int m = 0; m < messages; ++m) expected[static_cast<std::size_t>(m)] = m;
-    EXPECT_EQ(numbers, expected) << "lost or repeated messages from " << from;
+    runner::expect_eq(numbers, expected, "lost or repeated messages from " + from);
   }
 }
 
-TEST_F(PollProcessTest, ConcurrentSendersReachOnePollExactlyOnceInOrder) {
+RUNNER_TEST_F(Home, concurrent_senders_reach_one_poll_exactly_once_in_order) {
   constexpr int SENDERS = 4;
   constexpr int MESSAGES_PER_SENDER = 15;
   corvel({"setup", "bird"});
@@ -217,7 +232,7 @@ TEST_F(PollProcessTest, ConcurrentSendersReachOnePollExactlyOnceInOrder) {
   expect_each_once_in_order({result.out}, SENDERS, MESSAGES_PER_SENDER);
 }
 
-TEST_F(PollProcessTest, TwoPollsNeverHandOutTheSameMessage) {
+RUNNER_TEST_F(Home, two_polls_never_hand_out_the_same_message) {
   constexpr int SENDERS = 3;
   constexpr int MESSAGES_PER_SENDER = 15;
   corvel({"setup", "bird"});
@@ -238,4 +253,4 @@ TEST_F(PollProcessTest, TwoPollsNeverHandOutTheSameMessage) {
 }
 
 }  // namespace
-}  // namespace corvel
+}  // namespace poll_process

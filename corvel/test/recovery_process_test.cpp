@@ -1,6 +1,6 @@
 // The built executable where things go wrong around it: polls that recover the same abandoned
 // claims at once, a disk that takes no more data, a reader that stops reading.
-#include <gtest/gtest.h>
+#include <runner/test.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -15,10 +15,12 @@
 #include "subprocess/subprocess.h"
 #include "support/child_process.h"
 #include "support/posix_shell.h"
+#include "support/text_checks.h"
 
-namespace corvel {
+namespace recovery_process {
 namespace {
 
+using namespace corvel;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::BackgroundCorvel;
@@ -38,9 +40,12 @@ std::size_t count_of(const std::string& text, const std::string& token) {
   return count;
 }
 
-class RecoveryProcessTest : public ::testing::Test {
- protected:
-  RecoveryProcessTest() { corvel({"setup", "bird"}); }
+// A home of its own with the perch "bird" set up, where corvel runs as child processes.
+struct Home {
+  void set_up() {
+    const auto setup = corvel({"setup", "bird"});
+    runner::check_eq(setup.exit_code, 0, setup.err);
+  }
 
   testing::ChildResult corvel(const std::vector<std::string>& args, const std::string& input = "",
                               const testing::Launcher& launcher = {}) {
@@ -83,7 +88,7 @@ class RecoveryProcessTest : public ::testing::Test {
   fs::path perch = home.path() / ".kry/corvelery/bird";
 };
 
-TEST_F(RecoveryProcessTest, PollsRecoveringTheSameClaimsTogetherHandEachOutOnce) {
+RUNNER_TEST_F(Home, polls_recovering_the_same_claims_together_hand_each_out_once) {
   constexpr int ABANDONED_CLAIMS = 200;
   leave_abandoned_claims(ABANDONED_CLAIMS);
   std::vector<std::unique_ptr<BackgroundCorvel>> polls;
@@ -96,68 +101,67 @@ TEST_F(RecoveryProcessTest, PollsRecoveringTheSameClaimsTogetherHandEachOutOnce)
   std::string all;
   for (auto& poll : polls) {
     const auto result = poll->finish(GUARD_TIMEOUT);
-    EXPECT_EQ(result.exit_code, 0) << result.err;
+    runner::expect_eq(result.exit_code, 0, result.err);
     all += result.out;
   }
-  EXPECT_EQ(count_of(all, "__REPLY_TO__:sender\n"), static_cast<std::size_t>(ABANDONED_CLAIMS));
+  runner::expect_eq(count_of(all, "__REPLY_TO__:sender\n"), ABANDONED_CLAIMS);
   for (int n = 1; n <= ABANDONED_CLAIMS; ++n) {
-    EXPECT_EQ(count_of(all, "body " + std::to_string(n) + "\n"), 1u) << "message " << n;
+    runner::expect_eq(count_of(all, "body " + std::to_string(n) + "\n"), 1u,
+                      "message " + std::to_string(n));
   }
 }
 
 // Writing a file fails as on a full disk (a file size limit of zero); handing out needs no
 // space, only renames.
-TEST_F(RecoveryProcessTest, APollOnAFullDiskStillHandsOutWaitingMessages) {
+RUNNER_TEST_F(Home, a_poll_on_a_full_disk_still_hands_out_waiting_messages) {
   const auto full_disk = testing::posix_shell("ulimit -f 0; trap '' XFSZ; exec \"$0\" \"$@\"");
-  if (!full_disk) GTEST_SKIP() << "no POSIX shell to limit the file size with (Windows)";
+  if (!full_disk) runner::skip("no POSIX shell to limit the file size with (Windows)");
   corvel({"send", "bird", "a"}, "first\n");
   corvel({"send", "bird", "b"}, "second\n");
-  ASSERT_NE(corvel({"send", "bird", "c"}, "refused\n", *full_disk).exit_code, 0)
-      << "the limit does not keep files from being written here";
+  runner::check_ne(corvel({"send", "bird", "c"}, "refused\n", *full_disk).exit_code, 0,
+                   "the limit does not keep files from being written here");
   const auto result = corvel({"poll", "bird", "--once"}, "", *full_disk);
-  EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(result.out, "__REPLY_TO__:a\nfirst\n__REPLY_TO__:b\nsecond\n");
-  EXPECT_NE(result.err.find("cannot record this poll"), std::string::npos) << result.err;
+  runner::expect_eq(result.exit_code, 0, result.err);
+  runner::expect_eq(result.out, "__REPLY_TO__:a\nfirst\n__REPLY_TO__:b\nsecond\n");
+  testing::expect_contains(result.err, "cannot record this poll");
 }
 
 // A poll whose reader takes nothing is blocked writing; it still ends when asked to or when
 // its perch is stopped, and the message it was writing waits, whole, for the next poll.
 // ask_to_end ends the blocked poll; false when the platform cannot do that.
-void RecoveryProcessTest::expect_blocked_poll_ends(
-    const std::function<bool(BackgroundCorvel&)>& ask_to_end) {
+void Home::expect_blocked_poll_ends(const std::function<bool(BackgroundCorvel&)>& ask_to_end) {
   const std::string body = std::string(1 << 20, 'x') + "\n";  // far more than a pipe holds
-  ASSERT_EQ(corvel({"send", "bird", "big"}, body).exit_code, 0);
+  runner::check_eq(corvel({"send", "bird", "big"}, body).exit_code, 0);
   BackgroundCorvel poll({"poll", "bird"}, env, {}, false);
   // Nothing tells when the poll is blocked; it gets the time to fill the pipe and block.
   std::this_thread::sleep_for(500ms);
-  if (!ask_to_end(poll)) {
-    GTEST_SKIP() << "this platform cannot ask a process without a console to end";
-  }
+  if (!ask_to_end(poll))
+    runner::skip("this platform cannot ask a process without a console to end");
   const auto result = poll.finish(GUARD_TIMEOUT);
-  EXPECT_EQ(result.exit_code, 0) << result.err;
+  runner::expect_eq(result.exit_code, 0, result.err);
   corvel({"setup", "bird"});
   const auto next = corvel({"poll", "bird", "--once"});
-  EXPECT_EQ(next.out, "__REPLY_TO__:big\n" + body);
+  runner::expect_eq(next.out, "__REPLY_TO__:big\n" + body);
 }
 
-TEST_F(RecoveryProcessTest, APollBlockedByAReaderThatTakesNothingEndsWhenStopped) {
+RUNNER_TEST_F(Home, a_poll_blocked_by_a_reader_that_takes_nothing_ends_when_stopped) {
   expect_blocked_poll_ends([this](BackgroundCorvel&) {
     return corvel({"stop", "bird"}).exit_code == 0;
   });
 }
 
-TEST_F(RecoveryProcessTest, APollBlockedByAReaderThatTakesNothingEndsOnRequest) {
+RUNNER_TEST_F(Home, a_poll_blocked_by_a_reader_that_takes_nothing_ends_on_request) {
   expect_blocked_poll_ends([](BackgroundCorvel& poll) { return poll.request_termination(); });
 }
 
-TEST_F(RecoveryProcessTest, LookingAtAPerchChangesNothing) {
+RUNNER_TEST_F(Home, looking_at_a_perch_changes_nothing) {
   corvel({"send", "bird", "a"}, "hello\n");
   std::ofstream(perch / "inbox" / numbered(7, ""), std::ios::binary) << "not a message";
-  EXPECT_EQ(corvel({"live", "psyche-download", "bird"}).exit_code, 0);
-  EXPECT_EQ(corvel({"list"}).exit_code, 0);
-  EXPECT_TRUE(fs::exists(perch / "inbox" / numbered(7, "")));
-  EXPECT_FALSE(fs::exists(perch / "rejected"));
+  runner::expect_eq(corvel({"live", "psyche-download", "bird"}).exit_code, 0);
+  runner::expect_eq(corvel({"list"}).exit_code, 0);
+  RUNNER_EXPECT(fs::exists(perch / "inbox" / numbered(7, "")));
+  RUNNER_EXPECT(!fs::exists(perch / "rejected"));
 }
 
 }  // namespace
-}  // namespace corvel
+}  // namespace recovery_process

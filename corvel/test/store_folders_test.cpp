@@ -1,11 +1,10 @@
 // The store's folders as the built executable meets them: links among them are refused
 // without touching what they lead to, a folder that cannot be read is an error and never an
 // empty folder, and homes whose paths pass 260 characters work as any other.
-#include <gtest/gtest.h>
+#include <runner/test.h>
 
 #include <filesystem>
 #include <fstream>
-#include <ostream>
 #include <set>
 #include <variant>
 
@@ -17,10 +16,12 @@
 #include "support/child_process.h"
 #include "support/folder_link.h"
 #include "support/posix_shell.h"
+#include "support/text_checks.h"
 
-namespace corvel {
+namespace store_folders {
 namespace {
 
+using namespace corvel;
 namespace fs = std::filesystem;
 
 // Everything below dir as relative names, so that a test sees any file added or removed.
@@ -49,8 +50,8 @@ void remove_tree(const fs::path& dir) {
   fs::remove(base::long_path(dir));
 }
 
-class StoreFoldersTest : public ::testing::Test {
- protected:
+// A home of its own, where corvel runs as a child process.
+struct Home {
   testing::ChildResult corvel(const std::vector<std::string>& args, const std::string& input = "",
                               const testing::Launcher& launcher = {}) {
     return testing::run_corvel(args, env, input, launcher);
@@ -68,11 +69,6 @@ struct LinkCase {
   const char* input;
 };
 
-// Parameterised tests are named by their case in GoogleTest's reports.
-void PrintTo(const LinkCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 // Each command that reads, writes or removes in the linked folder, so that a link followed
 // shows as a change outside the store.
 const LinkCase LINK_CASES[] = {
@@ -88,16 +84,14 @@ const LinkCase LINK_CASES[] = {
     {"perch_setup", "bird", {"setup", "bird"}, ""},
 };
 
-class LinkedFolderTest : public StoreFoldersTest, public ::testing::WithParamInterface<LinkCase> {};
-
-TEST_P(LinkedFolderTest, IsRefusedAndWhatItLeadsToStaysUntouched) {
-  const LinkCase& c = GetParam();
-  ASSERT_EQ(corvel({"setup", "bird"}).exit_code, 0);
-  ASSERT_EQ(corvel({"setup", "friend"}).exit_code, 0);
+RUNNER_TEST_TABLE(a_linked_folder_is_refused_and_what_it_leads_to_stays_untouched, LINK_CASES) {
+  Home fixture;
+  runner::check_eq(fixture.corvel({"setup", "bird"}).exit_code, 0);
+  runner::check_eq(fixture.corvel({"setup", "friend"}).exit_code, 0);
   // A message waits, so that a poll through the link would have something to hand out.
-  ASSERT_EQ(corvel({"send", "bird", "friend"}, "waiting\n").exit_code, 0);
+  runner::check_eq(fixture.corvel({"send", "bird", "friend"}, "waiting\n").exit_code, 0);
   // Elsewhere: a folder whose files look like the store's own.
-  const fs::path outside = home.path() / "outside";
+  const fs::path outside = fixture.home.path() / "outside";
   fs::create_directories(outside);
   MessageHeader header;
   header.from = "friend";
@@ -105,38 +99,34 @@ TEST_P(LinkedFolderTest, IsRefusedAndWhatItLeadsToStaysUntouched) {
       << encode_message(header, "from outside\n");
   std::ofstream(outside / "poll-1-9", std::ios::binary) << "";
   std::ofstream(outside / "friend", std::ios::binary) << encode_message(header, "old\n");
-  const fs::path folder = data / c.folder;
+  const fs::path folder = fixture.data / row.folder;
   if (fs::exists(folder)) {
-    fs::rename(folder, home.path() / "moved-away");
+    fs::rename(folder, fixture.home.path() / "moved-away");
   }
   if (const auto refused = testing::make_folder_link(outside, folder)) {
-    GTEST_SKIP() << "no folder link can be made here: " << *refused;
+    runner::skip("no folder link can be made here: " + *refused);
   }
   const auto before = tree(outside);
 
-  const auto result = corvel(c.args, c.input);
+  const auto result = fixture.corvel(row.args, row.input);
 
-  EXPECT_EQ(result.exit_code, 1) << result.err;
-  EXPECT_NE(result.err.find("is a link"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find(base::utf8_from_path(folder.filename())), std::string::npos)
-      << result.err;
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(tree(outside), before);
+  runner::expect_eq(result.exit_code, 1, result.err);
+  testing::expect_contains(result.err, "is a link");
+  testing::expect_contains(result.err, base::utf8_from_path(folder.filename()));
+  runner::expect_eq(result.out, "");
+  runner::expect_eq(tree(outside), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, LinkedFolderTest, ::testing::ValuesIn(LINK_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(StoreFoldersTest, AFolderThatCannotBeReadIsAnErrorNotAnEmptyFolder) {
+RUNNER_TEST_F(Home, a_folder_that_cannot_be_read_is_an_error_not_an_empty_folder) {
   // Without read permission on a folder only the superuser reads it; as the superuser, corvel
   // runs without the capabilities that pass over permissions.
   const auto launcher = testing::posix_shell(
       "if [ \"$(id -u)\" = 0 ]; then command -v setpriv >/dev/null || exit 77; "
       "exec setpriv --bounding-set=-dac_override,-dac_read_search -- \"$0\" \"$@\"; fi; "
       "exec \"$0\" \"$@\"");
-  if (!launcher) GTEST_SKIP() << "folder permissions here are POSIX modes (Windows: access lists)";
-  ASSERT_EQ(corvel({"setup", "bird"}).exit_code, 0);
-  ASSERT_EQ(corvel({"send", "bird", "friend"}, "waiting\n").exit_code, 0);
+  if (!launcher) runner::skip("folder permissions here are POSIX modes (Windows: access lists)");
+  runner::check_eq(corvel({"setup", "bird"}).exit_code, 0);
+  runner::check_eq(corvel({"send", "bird", "friend"}, "waiting\n").exit_code, 0);
   // Files can still be made there, so every command gets as far as reading the folder.
   fs::permissions(data / "bird/inbox", fs::perms::owner_write | fs::perms::owner_exec);
   const std::vector<std::vector<std::string>> commands = {{"list"},
@@ -144,36 +134,38 @@ TEST_F(StoreFoldersTest, AFolderThatCannotBeReadIsAnErrorNotAnEmptyFolder) {
                                                           {"send", "bird", "friend"},
                                                           {"reply", "friend", "bird"}};
   for (const auto& args : commands) {
+    auto note = runner::note("corvel ", args[0]);
     const auto result = corvel(args, "more\n", *launcher);
-    if (result.exit_code == 77) GTEST_SKIP() << "running as the superuser without setpriv";
-    EXPECT_EQ(result.exit_code, 1) << args[0] << ": " << result.err;
-    EXPECT_NE(result.err.find("cannot read the folder"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("inbox"), std::string::npos) << result.err;
+    if (result.exit_code == 77) runner::skip("running as the superuser without setpriv");
+    runner::expect_eq(result.exit_code, 1, result.err);
+    testing::expect_contains(result.err, "cannot read the folder");
+    testing::expect_contains(result.err, "inbox");
   }
   fs::permissions(data / "bird/inbox", fs::perms::owner_all);
-  EXPECT_EQ(corvel({"poll", "bird", "--once"}).out, "__REPLY_TO__:friend\nwaiting\n");
+  runner::expect_eq(corvel({"poll", "bird", "--once"}).out, "__REPLY_TO__:friend\nwaiting\n");
 }
 
-TEST_F(StoreFoldersTest, AHomeLongerThan260CharactersWorks) {
+RUNNER_TEST_F(Home, a_home_longer_than_260_characters_works) {
   fs::path long_home = home.path();
   for (const char part : {'h', 'o', 'm', 'e', 'x'}) {
     long_home /= std::string(55, part);
     fs::create_directory(base::long_path(long_home));
   }
-  ASSERT_GT(base::utf8_from_path(long_home / ".kry/corvelery/bird/inbox").size(), 300u);
+  runner::check_gt(base::utf8_from_path(long_home / ".kry/corvelery/bird/inbox").size(), 300u);
   env["KRY_HOME"] = base::utf8_from_path(long_home / ".kry");
-  ASSERT_EQ(corvel({"setup", "bird"}).exit_code, 0);
+  runner::check_eq(corvel({"setup", "bird"}).exit_code, 0);
   const auto sent = corvel({"send", "bird", "friend"}, "over the limit\n");
-  ASSERT_EQ(sent.exit_code, 0) << sent.err;
+  runner::check_eq(sent.exit_code, 0, sent.err);
   const auto listed = corvel({"list"});
-  EXPECT_EQ(listed.exit_code, 0) << listed.err;
-  EXPECT_TRUE(listed.out.starts_with("bird state=listener unread=1 ")) << listed.out << listed.err;
+  runner::expect_eq(listed.exit_code, 0, listed.err);
+  testing::expect_starts_with(listed.out, "bird state=listener unread=1 ");
   const auto polled = corvel({"poll", "bird", "--once"});
-  EXPECT_EQ(polled.exit_code, 0) << polled.err;
-  EXPECT_EQ(polled.out, "__REPLY_TO__:friend\nover the limit\n");
-  EXPECT_EQ(corvel({"list"}).out.find("unread=0"), std::string("bird state=listener ").size());
+  runner::expect_eq(polled.exit_code, 0, polled.err);
+  runner::expect_eq(polled.out, "__REPLY_TO__:friend\nover the limit\n");
+  runner::expect_eq(corvel({"list"}).out.find("unread=0"),
+                    std::string("bird state=listener ").size());
   remove_tree(home.path() / std::string(55, 'h'));
 }
 
 }  // namespace
-}  // namespace corvel
+}  // namespace store_folders

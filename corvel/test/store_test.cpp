@@ -1,6 +1,6 @@
 #include "store.h"
 
-#include <gtest/gtest.h>
+#include <runner/test.h>
 
 #include <fstream>
 
@@ -9,9 +9,10 @@
 #include "inbox.h"
 #include "support/perch_fixture.h"
 
-namespace corvel {
+namespace store {
 namespace {
 
+using namespace corvel;
 namespace fs = std::filesystem;
 
 using testing::id;
@@ -31,77 +32,77 @@ void write(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-class StoreTest : public ::testing::Test {
- protected:
+// A store in a temporary directory, with no perch yet.
+struct EmptyStore {
   base::TempDir temp;
   Store store{temp.path() / ".kry" / "corvelery"};
 };
 
-TEST_F(StoreTest, SetupCreatesTheWholePerch) {
+RUNNER_TEST_F(EmptyStore, setup_creates_the_whole_perch) {
   store.setup(id("bird"), record_for("bird"));
   const PerchPaths perch = store.perch(id("bird"));
-  EXPECT_TRUE(fs::is_regular_file(perch.ready));
-  EXPECT_TRUE(fs::is_directory(perch.inbox));
-  EXPECT_EQ(read_file(perch.info, 4096), record_to_json(record_for("bird")));
-  EXPECT_TRUE(store.is_ready(id("bird")));
-  EXPECT_EQ(store.read_record(id("bird"))->session_id, "s1");
+  RUNNER_EXPECT(fs::is_regular_file(perch.ready));
+  RUNNER_EXPECT(fs::is_directory(perch.inbox));
+  runner::expect_eq(read_file(perch.info, 4096), record_to_json(record_for("bird")));
+  RUNNER_EXPECT(store.is_ready(id("bird")));
+  runner::expect_eq(store.read_record(id("bird"))->session_id, "s1");
 }
 
-TEST_F(StoreTest, ReadsPerchesWrittenByHand) {
+RUNNER_TEST_F(EmptyStore, reads_perches_written_by_hand) {
   const fs::path dir = store.data_dir() / "testbird";
   fs::create_directories(dir / "inbox");
   write(dir / "ready", "");
   write(dir / "info.json",
         R"({"corvel_id":"testbird","pid":999999,"mode":"listen","started":"2026-01-01T00:00:00Z",)"
         R"("session_id":"test-session","state":"listener"})");
-  ASSERT_EQ(store.ready_perches(), std::vector<Identity>{id("testbird")});
-  EXPECT_EQ(store.read_record(id("testbird"))->pid, 999999);
+  runner::check_eq(store.ready_perches(), std::vector<Identity>{id("testbird")});
+  runner::expect_eq(store.read_record(id("testbird"))->pid, 999999);
   MessageHeader header;
   header.from = "someone";
-  EXPECT_EQ(commit_message(store, id("testbird"), header, "hi"), CommitOutcome::committed);
+  runner::expect_eq(commit_message(store, id("testbird"), header, "hi"), CommitOutcome::committed);
 }
 
-TEST_F(StoreTest, ListsOnlySetUpPerchesWithValidNames) {
+RUNNER_TEST_F(EmptyStore, lists_only_set_up_perches_with_valid_names) {
   store.setup(id("b"), record_for("b"));
   store.setup(id("a"), record_for("a"));
   fs::create_directories(store.data_dir() / "not-set-up" / "inbox");
   fs::create_directories(store.data_dir() / ".hidden");
   write(store.data_dir() / ".hidden" / "ready", "");
   write(store.data_dir() / "file-not-dir", "");
-  EXPECT_EQ(store.ready_perches(), (std::vector<Identity>{id("a"), id("b")}));
-  EXPECT_EQ(store.perch_ids(), (std::vector<Identity>{id("a"), id("b"), id("not-set-up")}));
+  runner::expect_eq(store.ready_perches(), std::vector<Identity>{id("a"), id("b")});
+  runner::expect_eq(store.perch_ids(), std::vector<Identity>{id("a"), id("b"), id("not-set-up")});
 }
 
-TEST_F(StoreTest, StopKeepsUndeliveredMessages) {
+RUNNER_TEST_F(EmptyStore, stop_keeps_undelivered_messages) {
   store.setup(id("bird"), record_for("bird"));
   MessageHeader header;
   header.from = "someone";
-  ASSERT_EQ(commit_message(store, id("bird"), header, "kept"), CommitOutcome::committed);
-  EXPECT_TRUE(store.stop(id("bird")));
-  EXPECT_FALSE(store.is_ready(id("bird")));
-  EXPECT_FALSE(store.read_record(id("bird")).has_value());
-  EXPECT_EQ(commit_message(store, id("bird"), header, "refused"), CommitOutcome::no_perch);
+  runner::check_eq(commit_message(store, id("bird"), header, "kept"), CommitOutcome::committed);
+  RUNNER_EXPECT(store.stop(id("bird")));
+  RUNNER_EXPECT(!store.is_ready(id("bird")));
+  RUNNER_EXPECT(!store.read_record(id("bird")).has_value());
+  runner::expect_eq(commit_message(store, id("bird"), header, "refused"), CommitOutcome::no_perch);
   store.setup(id("bird"), record_for("bird"));
   std::ostringstream warnings;
   const auto pending = pending_messages(store.perch(id("bird")), warnings);
-  ASSERT_EQ(pending.size(), 1u);
-  EXPECT_EQ(decode_message(*read_file(pending[0].path, 4096))->body, "kept");
+  runner::check_eq(pending.size(), 1u);
+  runner::expect_eq(decode_message(*read_file(pending[0].path, 4096))->body, "kept");
 }
 
-TEST_F(StoreTest, StoppingAnUnknownPerchCreatesNothing) {
-  EXPECT_FALSE(store.stop(id("ghost")));
-  EXPECT_FALSE(fs::exists(store.data_dir() / "ghost"));
-  EXPECT_FALSE(store.update_record(id("ghost"), [](PerchRecord&) {}));
-  EXPECT_FALSE(fs::exists(store.data_dir() / "ghost"));
+RUNNER_TEST_F(EmptyStore, stopping_an_unknown_perch_creates_nothing) {
+  RUNNER_EXPECT(!store.stop(id("ghost")));
+  RUNNER_EXPECT(!fs::exists(store.data_dir() / "ghost"));
+  RUNNER_EXPECT(!store.update_record(id("ghost"), [](PerchRecord&) {}));
+  RUNNER_EXPECT(!fs::exists(store.data_dir() / "ghost"));
 }
 
-TEST_F(StoreTest, UpdateRecordChangesOnlyWhatItIsAskedTo) {
+RUNNER_TEST_F(EmptyStore, update_record_changes_only_what_it_is_asked_to) {
   store.setup(id("bird"), record_for("bird", "working"));
-  ASSERT_TRUE(store.update_record(id("bird"), [](PerchRecord& record) { record.pid = 42; }));
+  RUNNER_CHECK(store.update_record(id("bird"), [](PerchRecord& record) { record.pid = 42; }));
   PerchRecord expected = record_for("bird", "working");
   expected.pid = 42;
-  EXPECT_EQ(read_file(store.perch(id("bird")).info, 4096), record_to_json(expected));
+  runner::expect_eq(read_file(store.perch(id("bird")).info, 4096), record_to_json(expected));
 }
 
 }  // namespace
-}  // namespace corvel
+}  // namespace store

@@ -1,7 +1,7 @@
 // The built executable at its boundaries: bytes on the standard streams pass unchanged, and
 // paths, arguments and environment values outside ASCII arrive intact (on Windows they have to
 // be read as UTF-16 rather than in the ANSI code page).
-#include <gtest/gtest.h>
+#include <runner/test.h>
 
 #include <filesystem>
 
@@ -11,16 +11,18 @@
 #include "perch_record.h"
 #include "platform/process.h"
 #include "support/child_process.h"
+#include "support/text_checks.h"
 
-namespace corvel {
+namespace text_boundary {
 namespace {
 
+using namespace corvel;
 namespace fs = std::filesystem;
 using testing::run_corvel;
 using namespace std::string_literals;
 
-class TextBoundaryTest : public ::testing::Test {
- protected:
+// A home whose path is outside ASCII, where corvel runs as a child process.
+struct Home {
   testing::ChildResult corvel(const std::vector<std::string>& args, const std::string& input = "") {
     return run_corvel(args, env, input);
   }
@@ -33,7 +35,7 @@ class TextBoundaryTest : public ::testing::Test {
   testing::EnvChanges env = testing::child_env(home);
 };
 
-TEST_F(TextBoundaryTest, BodiesPassByteForByteThroughAHomeOutsideAscii) {
+RUNNER_TEST_F(Home, bodies_pass_byte_for_byte_through_a_home_outside_ascii) {
   struct Case {
     std::string body;
     std::string printed;  // what poll prints after the sender line
@@ -49,42 +51,43 @@ TEST_F(TextBoundaryTest, BodiesPassByteForByteThroughAHomeOutsideAscii) {
   };
   fs::create_directories(home);
   const auto setup = corvel({"setup", "bird"});
-  ASSERT_EQ(setup.exit_code, 0) << setup.err;
-  EXPECT_EQ(setup.err, "READY:bird\n");  // no "\r\n" on standard error either
-  EXPECT_TRUE(fs::is_regular_file(perch_dir("bird") / "ready"));
+  runner::check_eq(setup.exit_code, 0, setup.err);
+  runner::expect_eq(setup.err, "READY:bird\n");  // no "\r\n" on standard error either
+  RUNNER_EXPECT(fs::is_regular_file(perch_dir("bird") / "ready"));
   for (const auto& c : cases) {
+    auto note = runner::note("body ", runner::show_value(c.body));
     const auto sent = corvel({"send", "bird", "x"}, c.body);
-    EXPECT_EQ(sent.exit_code, 0) << sent.err;
-    EXPECT_EQ(sent.err, "SENT:bird\n");
+    runner::expect_eq(sent.exit_code, 0, sent.err);
+    runner::expect_eq(sent.err, "SENT:bird\n");
     const auto poll = corvel({"poll", "bird", "--once"});
-    EXPECT_EQ(poll.exit_code, 0) << poll.err;
-    EXPECT_EQ(poll.out, "__REPLY_TO__:x\n" + c.printed);
+    runner::expect_eq(poll.exit_code, 0, poll.err);
+    runner::expect_eq(poll.out, "__REPLY_TO__:x\n" + c.printed);
   }
 }
 
-TEST_F(TextBoundaryTest, ArgumentsAndEnvironmentArriveAsUtf8) {
+RUNNER_TEST_F(Home, arguments_and_environment_arrive_as_utf8) {
   const std::string session =
       "s\xc3\xa9"
       "ance-\xce\xa9";
   env["CORVEL_SESSION_ID"] = session;
-  ASSERT_EQ(corvel({"setup", "bird"}).exit_code, 0);
+  runner::check_eq(corvel({"setup", "bird"}).exit_code, 0);
   const auto record = record_from_json(read_file(perch_dir("bird") / "info.json", 4096).value());
-  ASSERT_TRUE(record.has_value());
-  EXPECT_EQ(record->session_id, session);
-  EXPECT_EQ(corvel({"list"}).out,
-            "bird state=listener unread=0 poll=none session=" + session + "\n");
+  RUNNER_CHECK(record.has_value());
+  runner::expect_eq(record->session_id, session);
+  runner::expect_eq(corvel({"list"}).out,
+                    "bird state=listener unread=0 poll=none session=" + session + "\n");
   // An identity outside ASCII is refused, and the message shows the very bytes it was given.
   const auto refused = corvel({"setup", "b\xc3\xafrd"});
-  EXPECT_EQ(refused.exit_code, 2);
-  EXPECT_NE(refused.err.find("'b\\xc3\\xafrd'"), std::string::npos) << refused.err;
+  runner::expect_eq(refused.exit_code, 2);
+  testing::expect_contains(refused.err, "'b\\xc3\\xafrd'");
 }
 
-TEST_F(TextBoundaryTest, SetupRecordsTheCallingProcess) {
-  ASSERT_EQ(corvel({"setup", "bird"}).exit_code, 0);
+RUNNER_TEST_F(Home, setup_records_the_calling_process) {
+  runner::check_eq(corvel({"setup", "bird"}).exit_code, 0);
   const auto record = record_from_json(read_file(perch_dir("bird") / "info.json", 4096).value());
-  ASSERT_TRUE(record.has_value());
-  EXPECT_EQ(record->pid, current_pid());
+  RUNNER_CHECK(record.has_value());
+  runner::expect_eq(record->pid, current_pid());
 }
 
 }  // namespace
-}  // namespace corvel
+}  // namespace text_boundary

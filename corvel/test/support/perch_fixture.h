@@ -1,7 +1,7 @@
 // A test fixture with a store and one perch set up.
 #pragma once
 
-#include <gtest/gtest.h>
+#include <runner/test.h>
 
 #include <sstream>
 #include <string>
@@ -19,10 +19,9 @@ inline Identity id(const char* text) {
 }
 
 // A store in a temporary directory with the perch "bird" set up, for tests of the inbox and
-// of claims.
-class PerchFixture : public ::testing::Test {
- protected:
-  PerchFixture() {
+// of claims (RUNNER_TEST_F).
+struct PerchFixture {
+  void set_up() {
     PerchRecord record;
     record.corvel_id = "bird";
     store.setup(bird, record);
@@ -34,7 +33,8 @@ class PerchFixture : public ::testing::Test {
     header.id = body;
     header.from = from;
     header.deferred = deferred;
-    ASSERT_EQ(commit_message(store, bird, header, body), CommitOutcome::committed);
+    runner::check_eq(commit_message(store, bird, header, body), CommitOutcome::committed,
+                     "committing " + body);
   }
 
   // The ids (here: bodies) of the waiting messages, in order of arrival.
