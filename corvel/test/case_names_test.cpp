@@ -55,14 +55,13 @@ const TwinCase TWIN_CASES[] = {
     {"poll_setup", {"poll", "aLpHa", "--setup", "--once"}},
 };
 
-RUNNER_TEST_TABLE(a_new_perch_named_like_another_is_refused, TWIN_CASES) {
-  Home home;
-  runner::check_eq(home.corvel({"setup", "Alpha"}).exit_code, 0);
-  const auto result = home.corvel(row.args);
+RUNNER_TEST_TABLE_F(Home, a_new_perch_named_like_another_is_refused, TWIN_CASES) {
+  runner::check_eq(corvel({"setup", "Alpha"}).exit_code, 0);
+  const auto result = corvel(row.args);
   runner::expect_eq(result.exit_code, 1, result.err);
   testing::expect_contains(result.err, "a perch named Alpha already exists");
   testing::expect_lacks(result.err, "READY:");
-  const auto listed = home.corvel({"list"});
+  const auto listed = corvel({"list"});
   testing::expect_starts_with(listed.out, "Alpha state=listener ");
   runner::expect_eq(std::count(listed.out.begin(), listed.out.end(), '\n'), 1, listed.out);
 }

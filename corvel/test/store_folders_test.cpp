@@ -84,14 +84,14 @@ const LinkCase LINK_CASES[] = {
     {"perch_setup", "bird", {"setup", "bird"}, ""},
 };
 
-RUNNER_TEST_TABLE(a_linked_folder_is_refused_and_what_it_leads_to_stays_untouched, LINK_CASES) {
-  Home fixture;
-  runner::check_eq(fixture.corvel({"setup", "bird"}).exit_code, 0);
-  runner::check_eq(fixture.corvel({"setup", "friend"}).exit_code, 0);
+RUNNER_TEST_TABLE_F(Home, a_linked_folder_is_refused_and_what_it_leads_to_stays_untouched,
+                    LINK_CASES) {
+  runner::check_eq(corvel({"setup", "bird"}).exit_code, 0);
+  runner::check_eq(corvel({"setup", "friend"}).exit_code, 0);
   // A message waits, so that a poll through the link would have something to hand out.
-  runner::check_eq(fixture.corvel({"send", "bird", "friend"}, "waiting\n").exit_code, 0);
+  runner::check_eq(corvel({"send", "bird", "friend"}, "waiting\n").exit_code, 0);
   // Elsewhere: a folder whose files look like the store's own.
-  const fs::path outside = fixture.home.path() / "outside";
+  const fs::path outside = home.path() / "outside";
   fs::create_directories(outside);
   MessageHeader header;
   header.from = "friend";
@@ -99,16 +99,16 @@ RUNNER_TEST_TABLE(a_linked_folder_is_refused_and_what_it_leads_to_stays_untouche
       << encode_message(header, "from outside\n");
   std::ofstream(outside / "poll-1-9", std::ios::binary) << "";
   std::ofstream(outside / "friend", std::ios::binary) << encode_message(header, "old\n");
-  const fs::path folder = fixture.data / row.folder;
+  const fs::path folder = data / row.folder;
   if (fs::exists(folder)) {
-    fs::rename(folder, fixture.home.path() / "moved-away");
+    fs::rename(folder, home.path() / "moved-away");
   }
   if (const auto refused = testing::make_folder_link(outside, folder)) {
     runner::skip("no folder link can be made here: " + *refused);
   }
   const auto before = tree(outside);
 
-  const auto result = fixture.corvel(row.args, row.input);
+  const auto result = corvel(row.args, row.input);
 
   runner::expect_eq(result.exit_code, 1, result.err);
   testing::expect_contains(result.err, "is a link");

@@ -38,8 +38,9 @@ RUNNER_TEST(check_joined_by_and_shows_its_text) {
 
 RUNNER_TEST(expect_reports_every_failure_in_order) {
   RUNNER_EXPECT(factorial(3) == 6);
-  runner::expect_eq(factorial(4), 24);
-  runner::expect_eq(factorial(5), 120, "five");
+  RUNNER_EXPECT(factorial(4) == 24);
+  RUNNER_EXPECT(factorial(5) >= 100);
+  runner::expect_eq(factorial(6), 720, "six");
   std::cout << "the test went on to its end\n";
 }
 
