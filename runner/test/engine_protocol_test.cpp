@@ -35,6 +35,7 @@ std::string describe(const RunnerOptions& o) {
       " json=" + o.json_file.value_or("-") + " premature=" + o.premature_exit_file.value_or("-");
   text += " filters=";
   for (const std::string& filter : o.filters) text += filter + ";";
+  text += " engine_filter=" + o.engine_filter.value_or("-");
   text += " isolate=" + std::to_string(o.isolate) + " child=" + std::to_string(o.isolated_child) +
           " backtrace=" + std::to_string(o.backtrace);
   return text;
@@ -47,7 +48,8 @@ struct ProtocolCase {
 };
 
 TEST(EngineProtocol, ReadsTheEnginesSettings) {
-  const std::string none = " status=- junit= json=- premature=- filters= isolate=0 child=0";
+  const std::string none =
+      " status=- junit= json=- premature=- filters= engine_filter=- isolate=0 child=0";
   const std::vector<ProtocolCase> cases = {
       {"nothing set", {}, "shard=-" + none + " backtrace=0"},
       {"the engine's shard pair",
@@ -71,11 +73,14 @@ TEST(EngineProtocol, ReadsTheEnginesSettings) {
         {"TESTBRIDGE_TEST_ONLY", "adds"},
         {"TESTRUN_ISOLATE", "1"},
         {"TESTRUN_BACKTRACE", "1"}},
-       "shard=- status=/s junit=/x.xml;/j.xml; json=/j.json premature=/p filters=adds; isolate=1 "
+       "shard=- status=/s junit=/x.xml;/j.xml; json=/j.json premature=/p filters= "
+       "engine_filter=adds isolate=1 "
        "child=0 backtrace=1"},
       {"one file named twice is written once",
        {{"XML_OUTPUT_FILE", "/x.xml"}, {"TESTRUN_JUNIT_FILE", "/x.xml"}},
-       "shard=- status=- junit=/x.xml; json=- premature=- filters= isolate=0 child=0 backtrace=0"},
+       "shard=- status=- junit=/x.xml; json=- premature=- filters= engine_filter=- isolate=0 "
+       "child=0 "
+       "backtrace=0"},
       {"empty values count as absent",
        {{"XML_OUTPUT_FILE", ""},
         {"TESTBRIDGE_TEST_ONLY", ""},
@@ -92,7 +97,8 @@ TEST(EngineProtocol, ReadsTheEnginesSettings) {
         {"TESTBRIDGE_TEST_ONLY", "adds"},
         {"TEST_PREMATURE_EXIT_FILE", "/p"},
         {"TESTRUN_BACKTRACE", "1"}},
-       "shard=- status=- junit= json=- premature=- filters= isolate=0 child=1 backtrace=1"},
+       "shard=- status=- junit= json=- premature=- filters= engine_filter=- isolate=0 child=1 "
+       "backtrace=1"},
   };
   for (const ProtocolCase& c : cases) {
     ParseResult result = parse_with(c.env);

@@ -284,6 +284,40 @@ TEST_F(ReportFiles, TheEnginesFilterSelectsLikeAFilterWord) {
   EXPECT_NE(result.out.find("4 filtered out"), std::string::npos) << result.out;
 }
 
+// The engine's filter narrows what the target's own arguments chose: it takes their place
+// (whole names or not), and a filter that selects nothing fails the run, naming the filter.
+TEST_F(ReportFiles, TheEnginesFilterTakesThePlaceOfTheCommandLines) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* filter;
+    std::multiset<std::string> ran;
+    int exit_code;
+  };
+  const Case cases[] = {
+      // compares_names is the example's failing test.
+      {"a group narrowed to one", {"s"}, "compares", {"compares_names"}, 101},
+      {"whole names on the command line",
+       {"--exact", "adds_up"},
+       "compares",
+       {"compares_names"},
+       101},
+      {"nothing selected", {}, "t1*", {}, 101},
+  };
+  for (const Case& c : cases) {
+    ProgramResult result = run_example(c.args, {{"TESTBRIDGE_TEST_ONLY", c.filter}});
+    EXPECT_EQ(reported_tests(result.out), c.ran) << c.what << "\n" << result.out;
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.what;
+    if (c.ran.empty()) {
+      EXPECT_NE(
+          result.err.find("the test filter `t1*` (from TESTBRIDGE_TEST_ONLY) selects no test"),
+          std::string::npos)
+          << result.err;
+      EXPECT_EQ(result.out.find("running"), std::string::npos) << result.out;
+    }
+  }
+}
+
 // xmllint runs on the build machine only (a Windows program cannot start it under Wine).
 class HostXmllintReportFiles : public ReportFiles {};
 

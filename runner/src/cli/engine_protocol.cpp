@@ -79,8 +79,7 @@ std::optional<SettingError> apply_engine_protocol(const EnvLookup& env, RunnerOp
   options.shard_status_file = protocol_setting(env, ENV_SHARD_STATUS_FILE);
   read_report_files(env, options);
   options.premature_exit_file = protocol_setting(env, ENV_PREMATURE_EXIT_FILE);
-  if (std::optional<std::string> filter = protocol_setting(env, ENV_TEST_FILTER))
-    options.filters.push_back(std::move(*filter));
+  options.engine_filter = protocol_setting(env, ENV_TEST_FILTER);
   return std::nullopt;
 }
 

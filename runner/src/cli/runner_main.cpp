@@ -21,6 +21,7 @@
 #include "engine/select.h"
 #include "platform/binary_output.h"
 #include "platform/broken_pipe.h"
+#include "platform/env.h"
 #include "platform/file_ops.h"
 #include "report/factory.h"
 #include "runner/report.h"
@@ -159,6 +160,13 @@ int run_parsed(const ParseResult& parsed, std::span<const TestEntry* const> regi
     if (options.list) {
       list_tests(options, registry);
       return 0;
+    }
+    if (options.engine_filter && select_tests(options, registry).empty()) {
+      // A filter that names nothing is a mistake of the engine's caller, not a green run.
+      std::cerr << "error: the test filter `" << *options.engine_filter << "` (from "
+                << ENV_TEST_FILTER << ") selects no test\n";
+      std::cerr.flush();
+      return FAILURE_EXIT_STATUS;
     }
     PrematureExitMarker marker(options.premature_exit_file);
     // Says to the engine that this program runs only its shard.

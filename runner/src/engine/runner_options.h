@@ -35,6 +35,9 @@ struct RunnerOptions {
   bool list = false;
   std::vector<std::string> filters;
   bool filter_exact = false;
+  // A test engine's filter (TESTBRIDGE_TEST_ONLY): it takes the place of `filters` and matches
+  // any part of a name, whatever `filter_exact` says.
+  std::optional<std::string> engine_filter;
   std::vector<std::string> skip;
   RunIgnored ignored_mode = RunIgnored::no;
   bool exclude_should_panic = false;

@@ -20,7 +20,12 @@ bool matches_any(std::string_view name, const std::vector<std::string>& patterns
 
 bool keep(const RunnerOptions& options, const TestEntry& entry) {
   std::string_view name = entry.name;
-  if (!options.filters.empty() && !matches_any(name, options.filters, options.filter_exact)) {
+  if (options.engine_filter) {
+    // The engine narrows what the command line chose: a target's arguments may select a group
+    // of which the engine asks for one test.
+    if (!matches(name, *options.engine_filter, false)) return false;
+  } else if (!options.filters.empty() &&
+             !matches_any(name, options.filters, options.filter_exact)) {
     return false;
   }
   if (matches_any(name, options.skip, options.filter_exact)) return false;
