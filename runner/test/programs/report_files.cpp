@@ -4,7 +4,7 @@
 //                              ignored unless run with --include-ignored
 //   c_passes, d_prints_carriage_returns ("one\r\ntwo\rthree\n"), e_passes
 //   f_fails                    fails; ignored unless run with --include-ignored
-//   g_ends_unseen              waits until the JUnit file names it as running, then ends the
+//   g_ends_unseen              waits until the report files name it as running, then ends the
 //                              process at once with status 7, as a termination would (nothing
 //                              runs on the way out); ignored unless run with --include-ignored
 #include <runner/test.h>
@@ -55,12 +55,19 @@ RUNNER_TEST(f_fails, .ignore = "fails on purpose") {
 
 RUNNER_TEST(g_ends_unseen, .ignore = "ends the process") {
   const std::string running = "name=\"g_ends_unseen\" time=\"0\"><error ";
+  const std::string started = "\"event\": \"started\", \"name\": \"g_ends_unseen\"";
+  // Each report file is replaced on its own: both must name this test before the end.
+  const char* json_path = std::getenv("TESTRUN_JSON_FILE");
   for (int tick = 0; tick < 600; ++tick) {
     // Closed before the pause: on Windows an open file cannot be replaced.
-    if (read_file(setting("TESTRUN_JUNIT_FILE")).find(running) != std::string::npos) std::_Exit(7);
+    bool junit_names_it =
+        read_file(setting("TESTRUN_JUNIT_FILE")).find(running) != std::string::npos;
+    bool json_names_it =
+        json_path == nullptr || read_file(json_path).find(started) != std::string::npos;
+    if (junit_names_it && json_names_it) std::_Exit(7);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  runner::fail("the report file never named this test as running");
+  runner::fail("the report files never named this test as running");
 }
 
 int main(int argc, char** argv) {
