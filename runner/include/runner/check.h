@@ -86,11 +86,17 @@ bool is_near(Number left, Number right, Number tolerance) {
   return left == right || distance(left, right) <= tolerance;
 }
 
-template <class Number>
-std::string near_values(Number left, Number right, Number tolerance) {
-  return "  left: " + float_text(left) + "\n right: " + float_text(right) +
-         "\n tolerance: " + float_text(tolerance) +
-         "\n difference: " + float_text(distance(left, right));
+// Whether the operands, taken in their common type, are farther apart than the tolerance; if so
+// `values` shows both, the tolerance and the difference.
+template <class L, class R, class Tolerance>
+bool is_far(const L& left, const R& right, const Tolerance& tolerance, std::string& values) {
+  using Number = NearType<L, R, Tolerance>;
+  Number l = static_cast<Number>(left), r = static_cast<Number>(right);
+  Number t = static_cast<Number>(tolerance);
+  if (is_near(l, r, t)) return false;
+  values = "  left: " + float_text(l) + "\n right: " + float_text(r) +
+           "\n tolerance: " + float_text(t) + "\n difference: " + float_text(distance(l, r));
+  return true;
 }
 // A pointer's address as shown by check_same.
 std::string address_text(const void* address);
@@ -350,21 +356,17 @@ template <class L, class R, class Tolerance>
 void check_near(const L& left, const R& right, const Tolerance& tolerance,
                 std::string_view message = {}, SourceLocation where = SourceLocation::current()) {
   static_assert(std::is_arithmetic_v<L> && std::is_arithmetic_v<R>, "check_near takes numbers");
-  using Number = detail::NearType<L, R, Tolerance>;
-  Number l = static_cast<Number>(left), r = static_cast<Number>(right);
-  Number t = static_cast<Number>(tolerance);
-  if (!detail::is_near(l, r, t)) detail::near_failed(message, detail::near_values(l, r, t), where);
+  std::string values;
+  if (detail::is_far(left, right, tolerance, values)) detail::near_failed(message, values, where);
 }
 // As check_near, but the test goes on.
 template <class L, class R, class Tolerance>
 void expect_near(const L& left, const R& right, const Tolerance& tolerance,
                  std::string_view message = {}, SourceLocation where = SourceLocation::current()) {
   static_assert(std::is_arithmetic_v<L> && std::is_arithmetic_v<R>, "expect_near takes numbers");
-  using Number = detail::NearType<L, R, Tolerance>;
-  Number l = static_cast<Number>(left), r = static_cast<Number>(right);
-  Number t = static_cast<Number>(tolerance);
-  if (!detail::is_near(l, r, t)) {
-    detail::near_expect_failed(message, detail::near_values(l, r, t), where);
+  std::string values;
+  if (detail::is_far(left, right, tolerance, values)) {
+    detail::near_expect_failed(message, values, where);
   }
 }
 

@@ -188,21 +188,29 @@ std::string row_name(const Row& row, std::size_t index) {
   }
 }
 
+// One test per row of a table, named NAME::ROW, running `body_for(row)`'s callable.
+template <class Rows, class BodyFor>
+void add_table_tests(const char* (*scope)(), const char* name, const Rows& rows, BodyFor body_for,
+                     const TestOptions& options, SourceLocation where) {
+  static_assert(std::is_lvalue_reference_v<std::ranges::range_reference_t<const Rows&>>,
+                "the rows of a test table must be objects that outlive the run");
+  std::string prefix = scoped_name(scope, name) + "::";
+  std::size_t index = 0;
+  for (const auto& row : rows) {
+    add_test(prefix + row_name(row, index), body_for(row), options, where,
+             std::string_view(name).size());
+    ++index;
+  }
+}
+
 // RUNNER_TEST_TABLE's registration: one test per row, which refers to the row where it is.
 struct TableRegistration {
   template <class Rows, class Row>
   TableRegistration(const char* (*scope)(), const char* name, const Rows& rows,
                     void (*body)(const Row&), const TestOptions& options, SourceLocation where) {
-    static_assert(std::is_lvalue_reference_v<std::ranges::range_reference_t<const Rows&>>,
-                  "the rows of a test table must be objects that outlive the run");
-    std::string prefix = scoped_name(scope, name) + "::";
-    std::size_t index = 0;
-    for (const Row& row : rows) {
-      add_test(
-          prefix + row_name(row, index), [body, &row] { body(row); }, options, where,
-          std::string_view(name).size());
-      ++index;
-    }
+    add_table_tests(
+        scope, name, rows, [body](const Row& row) { return [body, &row] { body(row); }; }, options,
+        where);
   }
   // The rows must have static storage, not be a temporary.
   template <class Rows, class Row>
@@ -216,22 +224,17 @@ struct TableFixtureRegistration {
   template <class Rows, class Test>
   TableFixtureRegistration(const char* (*scope)(), const char* name, const Rows& rows, Test*,
                            const TestOptions& options, SourceLocation where) {
-    static_assert(std::is_lvalue_reference_v<std::ranges::range_reference_t<const Rows&>>,
-                  "the rows of a test table must be objects that outlive the run");
-    std::string prefix = scoped_name(scope, name) + "::";
-    std::size_t index = 0;
-    for (const auto& row : rows) {
-      add_test(
-          prefix + row_name(row, index),
-          [&row, where] {
+    add_table_tests(
+        scope, name, rows,
+        [where](const auto& row) {
+          return [&row, where] {
             auto test = std::make_unique<Test>();
             test->runner_row = &row;
             run_fixture_phases(test.get(), &FixtureAccess<Test>::set_up, &FixtureAccess<Test>::body,
                                &FixtureAccess<Test>::tear_down, where);
-          },
-          options, where, std::string_view(name).size());
-      ++index;
-    }
+          };
+        },
+        options, where);
   }
   template <class Rows, class Test>
   TableFixtureRegistration(const char* (*)(), const char*, const Rows&&, Test*, const TestOptions&,
