@@ -1,5 +1,6 @@
-// Two passing tests and one failing test, for the workspace's check: under two shards the
-// failing test fails only the shard it lands in, and both shards still write valid XML.
+// Two passing tests, a failing one and an ignored one, for the workspace's check: under four
+// shards the failing test fails only the shard it lands in, every shard still writes valid XML,
+// and the ignored test is a skipped case of its shard.
 #include <runner/test.h>
 
 #include <string>
@@ -15,3 +16,5 @@ RUNNER_TEST(sharded_text_holds) {
 RUNNER_TEST(sharded_wrong_sum_fails) {
   runner::check_eq(2 + 2, 5, "this test fails on purpose");
 }
+
+RUNNER_TEST(sharded_ignored, .ignore = "shows as skipped") {}

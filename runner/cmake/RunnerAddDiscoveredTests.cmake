@@ -105,6 +105,11 @@ function(_runner_tests_from_listing out error output)
                        " --exact ${quoted_name}${quoted_extra_args})\n")
     set(labels ${_runner_discovery_labels} ${type})
     _runner_bracket(quoted_labels "${labels}")
+    set(environment "")
+    if(_runner_discovery_environment)
+      _runner_bracket(quoted_environment "${_runner_discovery_environment}")
+      set(environment " ENVIRONMENT ${quoted_environment}")
+    endif()
     # A test that skipped itself at run time exits with 0; its summary line (nothing passed,
     # nothing failed, something ignored) makes it a skipped test for CTest. (The property is a
     # list: "." stands for the summary's semicolons.) PROPERTIES come after, so a project's own
@@ -112,7 +117,7 @@ function(_runner_tests_from_listing out error output)
     string(APPEND text "set_tests_properties(${quoted_test} PROPERTIES"
                        " WORKING_DIRECTORY ${quoted_directory}"
                        " SKIP_REGULAR_EXPRESSION [==[test result: ok\\. 0 passed. 0 failed. [1-9]]==]"
-                       "${quoted_properties} LABELS ${quoted_labels}")
+                       "${quoted_properties} LABELS ${quoted_labels}${environment}")
     if(ignore STREQUAL "ON")
       string(APPEND text " DISABLED TRUE")
     endif()
@@ -179,7 +184,8 @@ function(_runner_add_discovered_tests)
   string(CONCAT settings
     "${_runner_discovery_executable}|${_runner_discovery_emulator}|${_runner_discovery_prefix}|"
     "${_runner_discovery_extra_args}|${_runner_discovery_working_directory}|"
-    "${_runner_discovery_properties}|${_runner_discovery_labels}")
+    "${_runner_discovery_properties}|${_runner_discovery_labels}|"
+    "${_runner_discovery_environment}")
   string(SHA256 settings "${settings}")
   set(header "# runner_discover_tests ${settings}")
   set(current FALSE)

@@ -12,8 +12,12 @@
 # has one) in WORKING_DIRECTORY (default: the current binary directory), carries the label its
 # listing gives it (`test` or `benchmark`) besides the LABELS given in PROPERTIES, and is
 # DISABLED when the program ignores it. DISCOVERY_TIMEOUT bounds the listing (default 120 s:
-# an emulator may first have to set itself up). A property value that is itself a list (other
-# than LABELS) cannot be given through PROPERTIES.
+# an emulator may first have to set itself up). A property value that is itself a list cannot be
+# given through PROPERTIES, but LABELS and ENVIRONMENT may be given more than once: their
+# values add up. A TIMEOUT given in PROPERTIES also reaches each test's program, as
+# TESTRUN_TIMEOUT in its environment (whole seconds, rounded down; an ENVIRONMENT entry of the
+# call's own for TESTRUN_TIMEOUT takes its place), so that the program ends its run itself,
+# with complete reports, shortly before CTest would kill it.
 include_guard(GLOBAL)
 
 # The CTest-time half, which sits beside this file in the source tree and installed.
@@ -35,8 +39,11 @@ function(runner_discover_tests target)
     set(arg_DISCOVERY_TIMEOUT 120)
   endif()
 
-  # LABELS merge with the label of each test's kind; the other properties pass as they are.
+  # LABELS merge with the label of each test's kind, ENVIRONMENT with the program's time-out;
+  # the other properties pass as they are.
   set(labels "")
+  set(environment "")
+  set(run_timeout "")
   set(properties "")
   set(pairs ${arg_PROPERTIES})
   list(LENGTH pairs count)
@@ -49,10 +56,20 @@ function(runner_discover_tests target)
     math(EXPR count "${count} - 2")
     if(name STREQUAL "LABELS")
       list(APPEND labels ${value})
+    elseif(name STREQUAL "ENVIRONMENT")
+      list(APPEND environment "${value}")
     else()
       list(APPEND properties "${name}" "${value}")
+      if(name STREQUAL "TIMEOUT")
+        # CTest takes fractions of a second; the program whole seconds, and none below one.
+        string(REGEX MATCH "^[0-9]+" run_timeout "${value}")
+      endif()
     endif()
   endwhile()
+  # First, so that the call's own ENVIRONMENT entry for it comes later and wins.
+  if(run_timeout GREATER 0)
+    list(PREPEND environment "TESTRUN_TIMEOUT=${run_timeout}")
+  endif()
 
   # A target may be discovered more than once (other prefixes, other arguments).
   get_property(calls TARGET ${target} PROPERTY RUNNER_DISCOVER_TESTS_CALLS)
@@ -73,8 +90,10 @@ function(runner_discover_tests target)
   set(value_of_working_directory "${arg_WORKING_DIRECTORY}")
   set(value_of_properties "${properties}")
   set(value_of_labels "${labels}")
+  set(value_of_environment "${environment}")
   set(value_of_timeout "${arg_DISCOVERY_TIMEOUT}")
-  foreach(setting target prefix extra_args working_directory properties labels timeout)
+  foreach(setting target prefix extra_args working_directory properties labels environment
+                  timeout)
     _runner_bracket(quoted "${value_of_${setting}}")
     string(APPEND content "set(_runner_discovery_${setting} ${quoted})\n")
   endforeach()

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,13 @@ namespace runner_test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A report file without its durations (the time attributes of a JUnit file, the "exec_time"
+// members of a JSON one), which vary from run to run.
+std::string without_times(const std::string& text) {
+  static const std::regex times(" time=\"[^\"]*\"|\"exec_time\": [-+.0-9eE]+, ");
+  return std::regex_replace(text, times, "");
+}
 
 struct CrashCase {
   const char* test;
@@ -83,8 +91,8 @@ void CrashGuard::expect_crash_handled(const CrashCase& c) {
         << result.out;
     EXPECT_NE(result.out.find("test result: FAILED. 1 passed; 1 failed;"), std::string::npos)
         << result.out;
-    std::string xml = read_file(path("run.xml"));
-    EXPECT_NE(xml.find("name=\"a_passes\" time=\"0\"/>"), std::string::npos) << xml;
+    std::string xml = without_times(read_file(path("run.xml")));
+    EXPECT_NE(xml.find("name=\"a_passes\"/>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<error message=\"" + std::string(c.how) + "\" type=\"crash\"/>"),
               std::string::npos)
         << xml;
@@ -92,7 +100,7 @@ void CrashGuard::expect_crash_handled(const CrashCase& c) {
     EXPECT_NE(xml.find("<system-out><![CDATA[" + std::string(c.test) + " wrote this first"),
               std::string::npos)
         << xml;
-    std::string json = read_file(path("run.json"));
+    std::string json = without_times(read_file(path("run.json")));
     EXPECT_NE(json.find("{ \"type\": \"test\", \"name\": \"" + std::string(c.test) +
                         "\", \"event\": \"failed\", \"stdout\": \"" + c.test +
                         " wrote this first\\n\", \"message\": \"" + c.how + "\" }\n"),
@@ -199,9 +207,9 @@ TEST_F(CrashGuard, ARequestToTerminateNamesTheRunningTestAndWritesTheReports) {
                                   " while this test was running:\n    hang::sleeps\n"),
                 std::string::npos)
           << finished.err;
-      std::string xml = read_file(path("run.xml"));
+      std::string xml = without_times(read_file(path("run.xml")));
       EXPECT_NE(xml.find("name=\"a_passes\""), std::string::npos) << xml;
-      EXPECT_NE(xml.find("classname=\"hang\" name=\"sleeps\" time=\"0\"><error message=\"" +
+      EXPECT_NE(xml.find("classname=\"hang\" name=\"sleeps\"><error message=\"" +
                          std::string(c.how) + "\" type=\"crash\"/>"),
                 std::string::npos)
           << xml;

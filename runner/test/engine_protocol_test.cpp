@@ -125,12 +125,57 @@ TEST(EngineProtocol, MalformedShardsAreFatal) {
       {"not a number",
        {{"TEST_TOTAL_SHARDS", "two"}, {"TEST_SHARD_INDEX", "0"}},
        "TEST_TOTAL_SHARDS is `two`, should be a number (invalid digit found in string)"},
+      {"a time-out that is not a number",
+       {{"TEST_TIMEOUT", "5s"}},
+       "TEST_TIMEOUT is `5s`, should be a whole number of seconds greater than 0"},
+      {"no time at all",
+       {{"TESTRUN_TIMEOUT", "0"}},
+       "TESTRUN_TIMEOUT is `0`, should be a whole number of seconds greater than 0"},
+      {"a time-out past any run",
+       {{"TESTRUN_TIMEOUT", "99999999999"}},
+       "TESTRUN_TIMEOUT is `99999999999`, should be a whole number of seconds greater than 0"},
+      {"the engine's malformed time-out is not hidden by ours",
+       {{"TEST_TIMEOUT", "-1"}, {"TESTRUN_TIMEOUT", "5"}},
+       "TEST_TIMEOUT is `-1`, should be a whole number of seconds greater than 0"},
   };
   for (const ProtocolCase& c : cases) {
     ParseResult result = parse_with(c.env);
     const auto* error = std::get_if<SettingError>(&result);
     ASSERT_NE(error, nullptr) << c.what;
     EXPECT_EQ(error->message, c.expected) << c.what;
+  }
+}
+
+struct TimeoutCase {
+  const char* what;
+  Env env;
+  std::optional<long long> seconds;
+  std::optional<std::string> html_file;
+};
+
+TEST(EngineProtocol, ReadsTheRunsTimeLimitAndTheHtmlFile) {
+  const std::vector<TimeoutCase> cases = {
+      {"nothing set", {}, std::nullopt, std::nullopt},
+      {"the engine's time-out", {{"TEST_TIMEOUT", "300"}}, 300, std::nullopt},
+      {"ours, for other engines", {{"TESTRUN_TIMEOUT", "+60"}}, 60, std::nullopt},
+      {"the engine's wins", {{"TEST_TIMEOUT", "5"}, {"TESTRUN_TIMEOUT", "60"}}, 5, std::nullopt},
+      {"empty counts as absent", {{"TEST_TIMEOUT", ""}, {"TESTRUN_TIMEOUT", "7"}}, 7, std::nullopt},
+      {"the page", {{"TESTRUN_HTML_FILE", "/r.html"}}, std::nullopt, "/r.html"},
+      {"a child of the isolated mode reads neither",
+       {{"TESTRUN_ISOLATED_CHILD", "1"}, {"TEST_TIMEOUT", "x"}, {"TESTRUN_HTML_FILE", "/r.html"}},
+       std::nullopt,
+       std::nullopt},
+  };
+  for (const TimeoutCase& c : cases) {
+    ParseResult result = parse_with(c.env);
+    const auto* parsed = std::get_if<ParsedOptions>(&result);
+    ASSERT_NE(parsed, nullptr) << c.what;
+    const RunnerOptions& options = parsed->options;
+    ASSERT_EQ(options.engine_timeout.has_value(), c.seconds.has_value()) << c.what;
+    if (c.seconds) {
+      EXPECT_EQ(options.engine_timeout->count(), *c.seconds) << c.what;
+    }
+    EXPECT_EQ(options.html_file, c.html_file) << c.what;
   }
 }
 

@@ -6,10 +6,12 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "base/os_error.h"
 #include "report/json_events.h"
 #include "report/json_report.h"
+#include "report/report_stream.h"
 #include "runner/report.h"
 #include "support/golden.h"
 #include "support/run_program.h"
@@ -125,6 +127,41 @@ TEST(JsonEvents, TestEventPerOutcome) {
     EXPECT_EQ(json_result(c.test, c.show_output), c.line) << c.what;
 }
 
+struct DetailCase {
+  const char* what;
+  CompletedTest test;
+  ReportDetail detail;
+  std::string line;
+};
+
+// The console writes a time only with time options; a file always does, and says which time
+// limit a test exceeded.
+TEST(JsonEvents, TimesAndMessagesByWhereTheEventGoes) {
+  CompletedTest timed = completed("t", OutcomeKind::Ok);
+  timed.exec_time = nanoseconds(250'000'000);
+  CompletedTest untimed = completed("t", OutcomeKind::Ignored);
+  CompletedTest timeout = completed("t", OutcomeKind::TimeLimitExceeded);
+  timeout.exec_time = nanoseconds(300'000'000);
+  timeout.outcome.message = "ended after its timeout of 300 ms";
+  const std::string ok = "{ \"type\": \"test\", \"name\": \"t\", \"event\": \"ok\"";
+  const std::string ignored = "{ \"type\": \"test\", \"name\": \"t\", \"event\": \"ignored\"";
+  const std::string failed = "{ \"type\": \"test\", \"name\": \"t\", \"event\": \"failed\"";
+  const DetailCase cases[] = {
+      {"console", timed, ReportDetail::console, ok + " }\n"},
+      {"console timed", timed, ReportDetail::console_timed, ok + ", \"exec_time\": 0.25 }\n"},
+      {"console timed, no time", untimed, ReportDetail::console_timed, ignored + " }\n"},
+      {"file", timed, ReportDetail::file, ok + ", \"exec_time\": 0.25 }\n"},
+      {"file, no time", untimed, ReportDetail::file, ignored + ", \"exec_time\": 0 }\n"},
+      {"console time-out", timeout, ReportDetail::console_timed,
+       failed + ", \"exec_time\": 0.3, \"reason\": \"time limit exceeded\" }\n"},
+      {"file time-out", timeout, ReportDetail::file,
+       failed + ", \"exec_time\": 0.3, \"reason\": \"time limit exceeded\", \"message\": "
+                "\"ended after its timeout of 300 ms\" }\n"},
+  };
+  for (const DetailCase& c : cases)
+    EXPECT_EQ(json_result(c.test, false, c.detail), c.line) << c.what;
+}
+
 TEST(JsonEvents, BenchEventWithAndWithoutThroughput) {
   CompletedTest bench = completed("b", OutcomeKind::Benchmarked);
   bench.outcome.bench = BenchSummary{1234.5, 1000, 1500.25, 0, 9000};
@@ -202,6 +239,57 @@ TEST(JsonReport, WritesEachEventAsOneLineAndTellsTheVerdict) {
   testing::internal::CaptureStdout();
   EXPECT_TRUE(report.run_finish(state));
   testing::internal::GetCapturedStdout();
+}
+
+// Keeps what a report writes.
+class JsonFileStream : public ReportStream {
+ public:
+  explicit JsonFileStream(std::string& written) : written_(written) {}
+  void write(std::string_view bytes) override { written_ += bytes; }
+  void finish() override {}
+  bool is_file() const override { return true; }
+
+ private:
+  std::string& written_;
+};
+
+// A test that ended with the run has no time of its own: a file gives it the time since it
+// started (a millisecond at least here); a test ignored without running gets zero.
+TEST(JsonReport, AFileTimesATestThatEndedWithTheRun) {
+  std::string written;
+  JsonReport report(std::make_unique<JsonFileStream>(written), false);
+  report.run_start(2, std::nullopt);
+  CompletedTest ignored = completed("i", OutcomeKind::Ignored);
+  report.test_start(ignored.entry);
+  report.result(ignored);
+  CompletedTest ended = completed("e", OutcomeKind::Crashed);
+  ended.outcome.message = "terminated";
+  report.test_start(ended.entry);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  report.result(ended);
+  EXPECT_NE(written.find("\"name\": \"i\", \"event\": \"ignored\", \"exec_time\": 0 }\n"),
+            std::string::npos)
+      << written;
+  static const std::regex ended_line(
+      "\\{ \"type\": \"test\", \"name\": \"e\", \"event\": \"failed\", \"exec_time\": "
+      "(0\\.[0-9]+|[1-9][0-9.]*), \"message\": \"terminated\" \\}\n");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(written, match, ended_line)) << written;
+  EXPECT_GE(std::stod(match[1]), 0.001) << written;
+}
+
+// Standard output's events carry times only with the run's time options.
+TEST(JsonReport, TheConsoleShowsTimesOnlyWithTimeOptions) {
+  CompletedTest timed = completed("t", OutcomeKind::Ok);
+  timed.exec_time = nanoseconds(1'000'000'000);
+  for (bool show_times : {false, true}) {
+    JsonReport report(stdout_stream(), false, show_times);
+    testing::internal::CaptureStdout();
+    report.result(timed);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              std::string("{ \"type\": \"test\", \"name\": \"t\", \"event\": \"ok\"") +
+                  (show_times ? ", \"exec_time\": 1" : "") + " }\n");
+  }
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(LogFileTest, OneLinePerFinishedTest) {
     std::ofstream old(path);
     old << "left from an earlier run\n";
   }
-  std::unique_ptr<LogFile> log = LogFile::create(path.string());
+  std::unique_ptr<LogFile> log = LogFile::create(path.string(), true);
   CompletedTest ok = finished("native_setup", OutcomeKind::Ok);
   log->write_result(ok);
   ok.exec_time = nanoseconds(42'100'000);
@@ -80,6 +80,16 @@ TEST_F(LogFileTest, OneLinePerFinishedTest) {
             "ignored: needs a network i\n"
             "failed (time limit exceeded) t\n" +
                 bench_summary_text(bench.outcome.bench) + " b\n");
+}
+
+// Every test's time is measured; the log shows it only with the run's time options.
+TEST_F(LogFileTest, TimesOnlyWithTimeOptions) {
+  fs::path path = dir_ / "run.log";
+  std::unique_ptr<LogFile> log = LogFile::create(path.string());
+  CompletedTest ok = finished("native_setup", OutcomeKind::Ok);
+  ok.exec_time = nanoseconds(42'100'000);
+  log->write_result(ok);
+  EXPECT_EQ(contents(path), "ok native_setup\n");
 }
 
 TEST_F(LogFileTest, OneLinePerListedEntry) {

@@ -324,6 +324,71 @@ TEST(ParseOptions, AcceptedWithoutLogfileGivesNoWarning) {
   }
 }
 
+// ---- a program that opened the unstable gate ----------------------------------------------
+
+ParseResult parse_open(const Words& words, const Env& env = {}) {
+  Words args{"prog"};
+  args.insert(args.end(), words.begin(), words.end());
+  return parse_options(args, lookup_in(env), UnstableGate::open);
+}
+
+// Such a program takes the unstable options and settings as given, with or without -Z.
+TEST(ParseOptions, AProgramThatOpenedTheGateTakesUnstableOptionsWithoutTheSetting) {
+  using O = RunnerOptions;
+  const std::vector<AcceptCase> cases = {
+      {{"--format", "junit"}, {}, [](O& o) { o.format = OutputFormat::junit; }},
+      {{"--format=json", "--shuffle-seed", "3", "--report-time"},
+       {},
+       [](O& o) {
+         o.format = OutputFormat::json;
+         o.shuffle_seed = 3;
+         o.time_options.emplace();
+       }},
+      {{"-Z", "unstable-options", "--fail-fast"}, {}, [](O& o) { o.fail_fast = true; }},
+      {{}, {{"TESTRUN_SHUFFLE", "1"}}, [](O& o) { o.shuffle = true; }},
+  };
+  for (const AcceptCase& c : cases) {
+    ParseResult result = parse_open(c.words, c.env);
+    const auto* error = std::get_if<OptionsError>(&result);
+    const auto* parsed = std::get_if<ParsedOptions>(&result);
+    ASSERT_NE(parsed, nullptr) << "words: " << joined(c.words)
+                               << (error ? " error: " + error->text : std::string());
+    RunnerOptions expected;
+    c.expect(expected);
+    EXPECT_EQ(describe(parsed->options), describe(expected)) << "words: " << joined(c.words);
+    EXPECT_TRUE(parsed->notices.empty()) << "words: " << joined(c.words);
+  }
+  // A -Z it is given must still make sense.
+  ParseResult result = parse_open({"-Z", "unstable"});
+  const auto* error = std::get_if<OptionsError>(&result);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->text, "Unrecognized option to `Z`");
+}
+
+// A shuffle setting that cannot take effect is not dropped in silence.
+TEST(ParseOptions, AShuffleSettingWithoutUnstableOptionsIsNoticed) {
+  const std::string tail =
+      " has no effect: this program does not accept unstable options (set TESTRUN_UNSTABLE and "
+      "pass -Z unstable-options)";
+  const std::vector<std::pair<Env, std::vector<std::string>>> cases = {
+      {{{"TESTRUN_SHUFFLE", "1"}}, {"warning: TESTRUN_SHUFFLE" + tail}},
+      {{{"TESTRUN_SHUFFLE", "1"}, {"TESTRUN_SHUFFLE_SEED", "4"}},
+       {"warning: TESTRUN_SHUFFLE" + tail, "warning: TESTRUN_SHUFFLE_SEED" + tail}},
+      // With the setting but without -Z the gate is still closed.
+      {{{"TESTRUN_UNSTABLE", "1"}, {"TESTRUN_SHUFFLE_SEED", "4"}},
+       {"warning: TESTRUN_SHUFFLE_SEED" + tail}},
+      {{}, {}},
+  };
+  for (const auto& [env, notices] : cases) {
+    ParseResult result = parse({}, env);
+    const auto* parsed = std::get_if<ParsedOptions>(&result);
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_EQ(parsed->notices, notices);
+    EXPECT_FALSE(parsed->options.shuffle);
+    EXPECT_FALSE(parsed->options.shuffle_seed.has_value());
+  }
+}
+
 // ---- help ---------------------------------------------------------------------------------
 
 // The help is returned, not printed; it wins over value checks and unstable checks.

@@ -1,19 +1,24 @@
 // Reports written to files beside the console, and a run under a test engine's protocol
 // (shards, XML file, filter, status and premature-exit files), with the example program: a
-// passing test, a failing one, an expected failure, an ignored test and a benchmark.
+// passing test, a failing one, an expected failure, an ignored test and a benchmark; and the
+// detail a CI reads in the files, with a fixture of every way a test can end (ci_reports).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "base/files.h"
 #include "platform/output_file.h"
+#include "support/golden.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
@@ -21,6 +26,12 @@ namespace runner_test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A JUnit document with every time attribute (measured, so varying) as time="<T>".
+std::string mask_xml_times(const std::string& xml) {
+  static const std::regex time(" time=\"[0-9]+(\\.[0-9]+)?\"");
+  return std::regex_replace(xml, time, " time=\"<T>\"");
+}
 
 class ReportFiles : public ScratchDirTest {
  protected:
@@ -37,7 +48,10 @@ class ReportFiles : public ScratchDirTest {
   }
 };
 
-TEST_F(ReportFiles, ConsoleStaysAsItIsAndTheFilesHoldTheFormatsReports) {
+// The console is the same with report files as without; the files hold the formats' reports
+// with every detail a CI reads: each test's time and the run's, a message on each failure, the
+// ignored test as a skipped case.
+TEST_F(ReportFiles, ConsoleStaysAsItIsAndTheFilesHoldEveryDetail) {
   ProgramResult plain = run_example({"--test-threads", "1"});
   ProgramResult with_files = run_example(
       {"--test-threads", "1"},
@@ -45,12 +59,11 @@ TEST_F(ReportFiles, ConsoleStaysAsItIsAndTheFilesHoldTheFormatsReports) {
   EXPECT_EQ(mask_varying(with_files.out), mask_varying(plain.out));
   EXPECT_EQ(with_files.err, plain.err);
   EXPECT_EQ(with_files.exit_code, 101);
-  // The files hold what the format would have printed, though the run failed.
-  ProgramResult junit =
-      run_example({"--test-threads", "1", "-Zunstable-options", "--format=junit"});
-  ProgramResult json = run_example({"--test-threads", "1", "-Zunstable-options", "--format=json"});
-  EXPECT_EQ(mask_varying(read_file(path("run.xml"))), mask_varying(junit.out));
-  EXPECT_EQ(mask_varying(read_file(path("run.json"))), mask_varying(json.out));
+  // Complete, though the run failed.
+  EXPECT_TRUE(matches_golden(mask_xml_times(mask_varying(read_file(path("run.xml")))),
+                             "report_files_example_junit.txt"));
+  EXPECT_TRUE(
+      matches_golden(mask_varying(read_file(path("run.json"))), "report_files_example_json.txt"));
   // Nothing else is left behind: the temporary files were moved into place.
   EXPECT_EQ(files(), (std::set<std::string>{"run.json", "run.xml"}));
 }
@@ -139,9 +152,9 @@ TEST_F(ReportFiles, AFailingConsoleKeepsTheReportFiles) {
                              0),
             0u)
       << result.err;
-  std::string xml = read_file(path("run.xml"));
+  std::string xml = mask_xml_times(read_file(path("run.xml")));
   for (const char* name : {"b_replaces_standard_output", "c_passes", "e_passes"})
-    EXPECT_NE(xml.find("name=\"" + std::string(name) + "\" time=\"0\"/>"), std::string::npos)
+    EXPECT_NE(xml.find("name=\"" + std::string(name) + "\" time=\"<T>\"/>"), std::string::npos)
         << name << ": " << xml;
   EXPECT_NE(xml.find("</testsuites>\n"), std::string::npos) << xml;
   std::string json = read_file(path("run.json"));
@@ -163,8 +176,9 @@ TEST_F(ReportFiles, TestsThatNeverStartAppearInEveryReportAsNotRun) {
          {"TESTRUN_JSON_FILE", path("run.json")},
          {"XML_OUTPUT_FILE", path("shard.xml")}});
     EXPECT_EQ(result.exit_code, 101);
-    // The engine's file holds the same document.
-    EXPECT_EQ(mask_varying(read_file(path("shard.xml"))), mask_varying(read_file(path("run.xml"))));
+    // The engine's file holds the same document (each report times the crashed test itself).
+    EXPECT_EQ(mask_xml_times(mask_varying(read_file(path("shard.xml")))),
+              mask_xml_times(mask_varying(read_file(path("run.xml")))));
     // How many the filter left out depends on the fixture's size, which differs per platform.
     EXPECT_NE(result.out.find("test result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; "),
               std::string::npos)
@@ -172,7 +186,8 @@ TEST_F(ReportFiles, TestsThatNeverStartAppearInEveryReportAsNotRun) {
     EXPECT_NE(result.out.find(" filtered out; 2 not run; finished in "), std::string::npos)
         << result.out;
     std::string xml = read_file(path("run.xml"));
-    EXPECT_NE(xml.find("errors=\"1\" failures=\"0\" tests=\"4\" skipped=\"2\" >"),
+    EXPECT_NE(mask_xml_times(xml).find(
+                  "errors=\"1\" failures=\"0\" tests=\"4\" skipped=\"2\" time=\"<T>\" >"),
               std::string::npos)
         << xml;
     const std::string skipped =
@@ -218,9 +233,13 @@ TEST_F(ReportFiles, AProcessEndedWithoutWarningLeavesWellFormedSnapshots) {
       << xml;
   EXPECT_EQ(xml.find("</testsuites>\n"), xml.size() - 14) << xml;
   EXPECT_NE(xml.find("errors=\"1\" failures=\"1\" tests=\"3\""), std::string::npos) << xml;
-  EXPECT_NE(xml.find("name=\"c_passes\" time=\"0\"/>"), std::string::npos) << xml;
-  EXPECT_NE(xml.find("name=\"f_fails\" time=\"0\"><failure type=\"assert\"/>"), std::string::npos)
+  std::string masked = mask_xml_times(xml);
+  EXPECT_NE(masked.find("name=\"c_passes\" time=\"<T>\"/>"), std::string::npos) << xml;
+  EXPECT_NE(masked.find("name=\"f_fails\" time=\"<T>\"><failure message=\"failing on purpose\" "
+                        "type=\"assert\"/>"),
+            std::string::npos)
       << xml;
+  // Still running: no time yet.
   EXPECT_NE(xml.find("name=\"g_ends_unseen\" time=\"0\"><error message=\"the run ended while this "
                      "test was running\" type=\"crash\"/>"),
             std::string::npos)
@@ -318,19 +337,186 @@ TEST_F(ReportFiles, TheEnginesFilterTakesThePlaceOfTheCommandLines) {
   }
 }
 
+// ---- The detail a CI reads, from a test of each way a test can end (programs/ci_reports) ----
+
+// The <testcase> elements of a JUnit document by test name, each up to its captured output
+// (left out), times masked. An attribute value holds no ">": the report escapes it.
+std::map<std::string, std::string> junit_cases(const std::string& xml) {
+  std::map<std::string, std::string> cases;
+  for (std::size_t at = xml.find("<testcase "); at != std::string::npos;
+       at = xml.find("<testcase ", at + 1)) {
+    std::size_t tag_end = xml.find('>', at);
+    std::string element = xml.substr(at, tag_end + 1 - at);
+    if (!element.ends_with("/>")) {
+      std::size_t end =
+          std::min(xml.find("<system-out>", tag_end), xml.find("</testcase>", tag_end));
+      element = xml.substr(at, end - at);
+    }
+    std::size_t name = element.find(" name=\"") + 7;
+    cases[element.substr(name, element.find('"', name) - name)] = mask_xml_times(element);
+  }
+  return cases;
+}
+
+const std::map<std::string, std::string>& expected_ci_cases() {
+  static const std::map<std::string, std::string> cases = [] {
+    const std::string crash = ON_WINDOWS ? "terminated by exception 0xc0000005 (access violation)"
+                                         : "terminated by signal 11 (SIGSEGV)";
+    auto start = [](const std::string& name) {
+      return "<testcase classname=\"root\" name=\"" + name + "\" time=\"<T>\">";
+    };
+    return std::map<std::string, std::string>{
+        {"a_passes", "<testcase classname=\"root\" name=\"a_passes\" time=\"<T>\"/>"},
+        {"b_fails_a_check", start("b_fails_a_check") +
+                                "<failure message=\"assertion `left == right` failed\" "
+                                "type=\"assert\"/>"},
+        {"c_fails_unexpectedly",
+         start("c_fails_unexpectedly") +
+             "<failure message=\"panic did not contain expected string\" type=\"assert\">panic did "
+             "not contain expected string&#xA;      panic message: &quot;other words&quot;&#xA; "
+             "expected substring: &quot;expected words&quot;</failure>"},
+        {"d_ignored_with_reason",
+         start("d_ignored_with_reason") + "<skipped message=\"needs a network\"/>"},
+        {"e_ignored_plainly", start("e_ignored_plainly") + "<skipped message=\"ignored\"/>"},
+        {"f_skips_itself", start("f_skips_itself") + "<skipped message=\"no device here\"/>"},
+        {"g_times_out", start("g_times_out") +
+                            "<failure message=\"ended after its timeout of 300 ms\" "
+                            "type=\"timeout\"/>"},
+        {"z_crashes", start("z_crashes") + "<error message=\"" + crash + "\" type=\"crash\"/>"},
+    };
+  }();
+  return cases;
+}
+
+struct CiRun {
+  const char* what;
+  std::vector<std::string> args;
+  EnvChanges env;
+};
+
+// On threads, one after another, the crash (the last test) ends the run: the reports are
+// completed on the way out. In the isolated mode it ends only its child.
+const CiRun CI_RUNS[] = {
+    {"on threads", {"--test-threads", "1"}, {}},
+    {"isolated", {"--test-threads", "2"}, {{"TESTRUN_ISOLATE", "1"}}},
+};
+
+class CiReports : public ReportFiles {
+ protected:
+  ProgramResult run_ci(const CiRun& run) {
+    EnvChanges env = run.env;
+    env.insert(env.end(), {{"TESTRUN_JUNIT_FILE", path("run.xml")},
+                           {"XML_OUTPUT_FILE", path("engine.xml")},
+                           {"TESTRUN_JSON_FILE", path("run.json")}});
+    return run_fixture("ci_reports", run.args, env);
+  }
+};
+
+TEST_F(CiReports, EveryTestHasItsTimeAndEachFailureAMessageThatSaysWhatItWas) {
+  for (const CiRun& run : CI_RUNS) {
+    SCOPED_TRACE(run.what);
+    ProgramResult result = run_ci(run);
+    EXPECT_EQ(result.exit_code, 101) << result.out << result.err;
+    std::string xml = read_file(path("run.xml"));
+    // Every JUnit file holds the same document; each report times a test ended with the run
+    // itself.
+    EXPECT_EQ(mask_xml_times(read_file(path("engine.xml"))), mask_xml_times(xml));
+    EXPECT_EQ(junit_cases(xml), expected_ci_cases()) << xml;
+    EXPECT_NE(mask_xml_times(xml).find("<testsuite name=\"test\" package=\"test\" id=\"0\" "
+                                       "errors=\"1\" failures=\"3\" tests=\"8\" skipped=\"3\" "
+                                       "time=\"<T>\" >"),
+              std::string::npos)
+        << xml;
+    // The suite's time has at most three decimals, as the schema requires.
+    EXPECT_TRUE(std::regex_search(xml, std::regex("<testsuite [^>]* time=\"[0-9]+\\.[0-9]{3}\" >")))
+        << xml;
+    // The child of a test past its timeout is ended no sooner than that.
+    std::smatch timed_out;
+    ASSERT_TRUE(
+        std::regex_search(xml, timed_out, std::regex("name=\"g_times_out\" time=\"([0-9.]+)\"")));
+    EXPECT_GE(std::stod(timed_out[1]), 0.3) << xml;
+
+    // Every result event of the JSON file has its time; the time-out says which limit it was.
+    std::string json = read_file(path("run.json"));
+    static const std::regex result_event(
+        "\\{ \"type\": \"test\", \"name\": \"([a-z_]+)\", "
+        "\"event\": \"(ok|failed|ignored)\", \"exec_time\": "
+        "[0-9.]+[ ,]");
+    std::set<std::string> timed;
+    for (std::sregex_iterator event(json.begin(), json.end(), result_event), end; event != end;
+         ++event)
+      timed.insert((*event)[1]);
+    std::set<std::string> all;
+    for (const auto& [name, element] : expected_ci_cases()) all.insert(name);
+    EXPECT_EQ(timed, all) << json;
+    EXPECT_NE(json.find("\"reason\": \"time limit exceeded\", \"message\": \"ended after its "
+                        "timeout of 300 ms\" }\n"),
+              std::string::npos)
+        << json;
+  }
+}
+
+// A child of the isolated mode measures its test's time whatever the run's time options; it
+// does not read the thresholds of time options the run has not turned on.
+TEST_F(CiReports, AnIsolatedChildIgnoresTheThresholdsOfTimeOptionsTheRunLeavesOff) {
+  ProgramResult result = run_fixture("ci_reports", {"--exact", "a_passes"},
+                                     {{"TESTRUN_ISOLATE", "1"},
+                                      {"TESTRUN_TIME_UNIT", "not a threshold"},
+                                      {"TESTRUN_JSON_FILE", path("run.json")}});
+  EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_NE(read_file(path("run.json"))
+                .find("{ \"type\": \"test\", \"name\": \"a_passes\", \"event\": \"ok\", "
+                      "\"exec_time\": "),
+            std::string::npos)
+      << read_file(path("run.json"));
+}
+
 // xmllint runs on the build machine only (a Windows program cannot start it under Wine).
-class HostXmllintReportFiles : public ReportFiles {};
+class HostXmllintReportFiles : public ReportFiles {
+ protected:
+  // xmllint's verdict on the file against the schema kept with the expected files; a skip
+  // when the build machine has no xmllint.
+  void expect_valid(const std::string& file) {
+    std::string xmllint;
+    try {
+      xmllint = find_tool("xmllint");
+    } catch (const std::runtime_error& missing) {
+      GTEST_SKIP() << missing.what();
+    }
+    std::string schema = std::string(RUNNER_TEST_EXPECTED_DIR) + "/mr_junit-10.xsd";
+    ProgramResult verdict = run_program({{xmllint, "--noout", "--schema", schema, file}, {}, ""});
+    EXPECT_EQ(verdict.exit_code, 0) << file << ": " << verdict.err << read_file(file);
+  }
+};
+
+TEST_F(HostXmllintReportFiles, FilesOfEveryOutcomeValidate) {
+  for (const CiRun& run : CI_RUNS) {
+    SCOPED_TRACE(run.what);
+    EnvChanges env = run.env;
+    env.emplace_back("TESTRUN_JUNIT_FILE", path("run.xml"));
+    run_fixture("ci_reports", run.args, env);
+    expect_valid(path("run.xml"));
+  }
+}
+
+// The snapshot a process ended without warning leaves behind: a passed test, a failed one, and
+// the one still running as an error.
+TEST_F(HostXmllintReportFiles, ASnapshotValidates) {
+  ProgramResult result = run_fixture("report_files",
+                                     {"--test-threads", "1", "--include-ignored", "--exact",
+                                      "c_passes", "f_fails", "g_ends_unseen"},
+                                     {{"TESTRUN_JUNIT_FILE", path("run.xml")}});
+  ASSERT_EQ(result.exit_code, 7) << result.out << result.err;
+  expect_valid(path("run.xml"));
+}
 
 TEST_F(HostXmllintReportFiles, ShardFilesOfAFailingRunValidate) {
-  std::string schema = std::string(RUNNER_TEST_EXPECTED_DIR) + "/mr_junit-10.xsd";
   for (int index : {0, 1}) {
     std::string file = path("shard" + std::to_string(index) + ".xml");
     run_example({}, {{"TEST_TOTAL_SHARDS", "2"},
                      {"TEST_SHARD_INDEX", std::to_string(index)},
                      {"XML_OUTPUT_FILE", file}});
-    ProgramResult verdict =
-        run_program({{find_tool("xmllint"), "--noout", "--schema", schema, file}, {}, ""});
-    EXPECT_EQ(verdict.exit_code, 0) << verdict.err;
+    expect_valid(file);
   }
 }
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "base/wide_text.h"
+#include "base/console_text.h"
 #include "platform/termination_event-win32.h"
 
 namespace corvel {
@@ -36,16 +36,9 @@ BOOL WINAPI on_console_event(DWORD event) {
 }
 
 // A console shows bytes in its own code page, so text for a person at a console goes as UTF-16.
-bool write_console(HANDLE console, std::string_view bytes) {
-  const std::wstring text = base::wide_from_utf8(bytes);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 8192));
-    DWORD written = 0;
-    if (!::WriteConsoleW(console, text.data() + done, chunk, &written, nullptr)) return false;
-    done += written;
-  }
-  return true;
+// Each call writes a whole output: a sequence cut at its end shows as U+FFFD.
+bool write_console(base::ConsoleWriter& console, std::string_view bytes) {
+  return !console.write(bytes) && !console.finish();
 }
 
 }  // namespace
@@ -92,8 +85,8 @@ std::optional<std::string> read_stdin(std::size_t limit) {
 bool write_stdout(std::string_view bytes) {
   const HANDLE output = standard(STD_OUTPUT_HANDLE);
   if (output == INVALID_HANDLE_VALUE) return false;
-  DWORD mode = 0;
-  if (::GetConsoleMode(output, &mode)) return write_console(output, bytes);
+  base::ConsoleWriter console(base::StandardStream::output);
+  if (console.is_console()) return write_console(console, bytes);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
@@ -126,9 +119,9 @@ unsigned __stdcall write_on_thread(void* argument) {
 WriteResult write_stdout_unless(std::string_view bytes, const std::function<bool()>& give_up) {
   const HANDLE output = standard(STD_OUTPUT_HANDLE);
   if (output == INVALID_HANDLE_VALUE) return WriteResult::failed;
-  DWORD mode = 0;
-  if (::GetConsoleMode(output, &mode)) {
-    return write_console(output, bytes) ? WriteResult::written : WriteResult::failed;
+  base::ConsoleWriter console(base::StandardStream::output);
+  if (console.is_console()) {
+    return write_console(console, bytes) ? WriteResult::written : WriteResult::failed;
   }
   std::size_t done = 0;
   while (done < bytes.size()) {

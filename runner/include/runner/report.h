@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -57,7 +58,7 @@ struct CompletedTest {
   std::size_t id = 0;  // position among the selected entries
   TestEntry entry;
   TestOutcome outcome;
-  std::optional<std::chrono::nanoseconds> exec_time;  // only with time options
+  std::optional<std::chrono::nanoseconds> exec_time;  // always measured
   std::string captured;                               // what the test printed
 };
 
@@ -102,5 +103,12 @@ class Report {
   // Returns true exactly when no test failed.
   virtual bool run_finish(const RunState& state) = 0;
 };
+
+// Adds `listener` beside the report the command line chose: it receives the events of the next
+// run in this process (each test's start and result, with its outcome, duration and captured
+// output, then the summary), after the chosen report has. Call it before the run starts. A
+// listener that throws is reported on standard error and fails the run; the other reports still
+// receive every event. Listeners are not called in the children of the isolated mode.
+void add_listener(std::unique_ptr<Report> listener);
 
 }  // namespace runner

@@ -20,6 +20,12 @@ namespace runner {
 // the command-line words as UTF-8, the program first (see utf8_arguments).
 int runner_main(const std::vector<std::string>& args, std::span<const TestEntry* const> registry);
 
+// Declares this program an unstable build of the runner, so that the unstable options
+// (--format json|junit, --shuffle, --shuffle-seed, --report-time, ...) and the shuffle settings
+// work without TESTRUN_UNSTABLE and -Z unstable-options. Call it before runner_main or
+// run_registered; a program whose command line others rely on keeps the gate closed.
+void allow_unstable_options();
+
 // main()'s command-line words as UTF-8, the program first: argv unchanged on POSIX; on Windows
 // read again from the UTF-16 command line, since argv holds them in the ANSI code page.
 std::vector<std::string> utf8_arguments(int argc, char** argv);

@@ -1,5 +1,7 @@
 #include "cli/engine_protocol.h"
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -63,6 +65,27 @@ void read_report_files(const EnvLookup& env, RunnerOptions& options) {
       options.junit_files.push_back(std::move(*path));
   }
   options.json_file = protocol_setting(env, ENV_JSON_FILE);
+  options.html_file = protocol_setting(env, ENV_HTML_FILE);
+}
+
+// The engine's name first; ours counts only when the engine's is not set.
+SettingResult<std::optional<std::chrono::seconds>> read_engine_timeout(const EnvLookup& env) {
+  const char* name = ENV_TEST_TIMEOUT;
+  std::optional<std::string> text = protocol_setting(env, name);
+  if (!text) {
+    name = ENV_RUN_TIMEOUT;
+    text = protocol_setting(env, name);
+  }
+  if (!text) return std::nullopt;
+  // Whole seconds, as the engines give them; a day of seconds many times over still fits.
+  constexpr std::uint64_t MAX_SECONDS = 1'000'000'000;
+  auto parsed = parse_unsigned(*text, MAX_SECONDS);
+  const auto* seconds = std::get_if<std::uint64_t>(&parsed);
+  if (seconds == nullptr || *seconds == 0) {
+    return setting_error(std::string(name) + " is `" + *text +
+                         "`, should be a whole number of seconds greater than 0");
+  }
+  return std::chrono::seconds(static_cast<std::chrono::seconds::rep>(*seconds));
 }
 
 }  // namespace
@@ -80,6 +103,9 @@ std::optional<SettingError> apply_engine_protocol(const EnvLookup& env, RunnerOp
   read_report_files(env, options);
   options.premature_exit_file = protocol_setting(env, ENV_PREMATURE_EXIT_FILE);
   options.engine_filter = protocol_setting(env, ENV_TEST_FILTER);
+  SettingResult<std::optional<std::chrono::seconds>> timeout = read_engine_timeout(env);
+  if (auto* error = std::get_if<SettingError>(&timeout)) return std::move(*error);
+  options.engine_timeout = std::get<std::optional<std::chrono::seconds>>(timeout);
   return std::nullopt;
 }
 

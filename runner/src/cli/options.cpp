@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <atomic>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -23,11 +24,19 @@ std::string unstable_only(std::string_view name, std::string_view what) {
          " set) with -Z unstable-options";
 }
 
-// -Z: accepted only with the unstable-mode setting and only with the one known value.
-Check check_unstable(const ScannedWords& words, const EnvLookup& env, bool& unstable) {
-  unstable = false;
+std::atomic<bool> unstable_options_allowed{false};
+
+// -Z: accepted only with the unstable-mode setting and only with the one known value. A program
+// that opened the gate itself needs neither, but a -Z it is given must still make sense.
+Check check_unstable(const ScannedWords& words, const EnvLookup& env, UnstableGate gate,
+                     bool& unstable) {
+  unstable = gate == UnstableGate::open;
   std::optional<std::string> value = words.value(OptionId::unstable);
   if (!value) return std::nullopt;
+  if (gate == UnstableGate::open) {
+    if (*value != "unstable-options") return "Unrecognized option to `Z`";
+    return std::nullopt;
+  }
   if (!env(ENV_UNSTABLE)) {
     return std::string("the option `Z` is only accepted by unstable builds of the runner (") +
            ENV_UNSTABLE + " set)";
@@ -67,10 +76,20 @@ Check apply_shuffle(const ScannedWords& words, bool unstable, RunnerOptions& opt
 }
 
 // The shuffle settings count only with unstable options enabled, each only where its option
-// is not given (and is then not even read).
+// is not given (and is then not even read). Without them a shuffle setting is not silently
+// dropped: a notice says that it has no effect.
 std::optional<SettingError> apply_shuffle_settings(const ScannedWords& words, const EnvLookup& env,
-                                                   bool unstable, RunnerOptions& options) {
-  if (!unstable) return std::nullopt;
+                                                   bool unstable, RunnerOptions& options,
+                                                   std::vector<std::string>& notices) {
+  if (!unstable) {
+    for (const char* name : {ENV_SHUFFLE, ENV_SHUFFLE_SEED}) {
+      if (!env(name)) continue;
+      notices.push_back(std::string("warning: ") + name +
+                        " has no effect: this program does not accept unstable options (set " +
+                        ENV_UNSTABLE + " and pass -Z unstable-options)");
+    }
+    return std::nullopt;
+  }
   if (!words.given(OptionId::shuffle)) options.shuffle = env_flag(env, ENV_SHUFFLE);
   if (!words.given(OptionId::shuffle_seed)) {
     SettingResult<std::optional<std::uint64_t>> seed = read_shuffle_seed(env);
@@ -156,11 +175,12 @@ void apply_plain(const ScannedWords& words, RunnerOptions& options) {
 
 // The checks and settings that follow a successful scan, in the order their errors take
 // precedence.
-ParseResult build_options(const ScannedWords& words, const EnvLookup& env) {
+ParseResult build_options(const ScannedWords& words, const EnvLookup& env, UnstableGate gate) {
   RunnerOptions options;
+  std::vector<std::string> notices;
   apply_plain(words, options);
   bool unstable = false;
-  if (Check error = check_unstable(words, env, unstable)) return OptionsError{*error};
+  if (Check error = check_unstable(words, env, gate, unstable)) return OptionsError{*error};
   if (!unstable) {
     if (Check error = check_unstable_flags(words)) return OptionsError{*error};
   }
@@ -172,7 +192,8 @@ ParseResult build_options(const ScannedWords& words, const EnvLookup& env) {
     options.time_options = std::get<TimeOptions>(time);
   }
   if (Check error = apply_shuffle(words, unstable, options)) return OptionsError{*error};
-  if (std::optional<SettingError> error = apply_shuffle_settings(words, env, unstable, options)) {
+  if (std::optional<SettingError> error =
+          apply_shuffle_settings(words, env, unstable, options, notices)) {
     return std::move(*error);
   }
   if (Check error = apply_ignored(words, options)) return OptionsError{*error};
@@ -186,7 +207,7 @@ ParseResult build_options(const ScannedWords& words, const EnvLookup& env) {
     return std::move(*error);
   }
 
-  ParsedOptions parsed{std::move(options), {}};
+  ParsedOptions parsed{std::move(options), {}, std::move(notices)};
   // The warning has no line end: the report's first output continues the line.
   if (parsed.options.logfile) parsed.warnings.emplace_back("warning: `--logfile` is deprecated");
   return parsed;
@@ -194,11 +215,20 @@ ParseResult build_options(const ScannedWords& words, const EnvLookup& env) {
 
 }  // namespace
 
-ParseResult parse_options(const std::vector<std::string>& args) {
-  return parse_options(args, process_environment());
+void allow_unstable_options() {
+  unstable_options_allowed = true;
 }
 
-ParseResult parse_options(const std::vector<std::string>& args, const EnvLookup& env) {
+UnstableGate program_unstable_gate() {
+  return unstable_options_allowed ? UnstableGate::open : UnstableGate::by_setting;
+}
+
+ParseResult parse_options(const std::vector<std::string>& args) {
+  return parse_options(args, process_environment(), program_unstable_gate());
+}
+
+ParseResult parse_options(const std::vector<std::string>& args, const EnvLookup& env,
+                          UnstableGate gate) {
   std::string program = args.empty() ? "..." : args.front();
   std::span<const std::string> words(args);
   if (!words.empty()) words = words.subspan(1);
@@ -207,7 +237,7 @@ ParseResult parse_options(const std::vector<std::string>& args, const EnvLookup&
   if (scan.error) return OptionsError{*scan.error};
   if (std::optional<std::string> error = duplicate_error(scan.words)) return OptionsError{*error};
   if (scan.words.given(OptionId::help)) return HelpRequested{help_text(program)};
-  return build_options(scan.words, env);
+  return build_options(scan.words, env, gate);
 }
 
 }  // namespace runner

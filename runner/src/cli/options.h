@@ -17,6 +17,9 @@ namespace runner {
 struct ParsedOptions {
   RunnerOptions options;
   std::vector<std::string> warnings;
+  // Settings that were given but cannot take effect; each is printed on standard error, with a
+  // line end, before the run starts.
+  std::vector<std::string> notices;
 };
 // --help was given: runner_main prints `text` on standard output and exits with status 0.
 struct HelpRequested {
@@ -35,8 +38,16 @@ using ParseResult = std::variant<ParsedOptions, HelpRequested, OptionsError, Set
 // from the process.
 ParseResult parse_options(const std::vector<std::string>& args);
 
-// The same with the environment settings taken from `env` instead of the process.
-ParseResult parse_options(const std::vector<std::string>& args, const EnvLookup& env);
+// Whether unstable options need the setting and -Z, or the program opened the gate itself.
+enum class UnstableGate { by_setting, open };
+
+// The same with the environment settings taken from `env` instead of the process, and the gate
+// as given instead of as the program set it.
+ParseResult parse_options(const std::vector<std::string>& args, const EnvLookup& env,
+                          UnstableGate gate = UnstableGate::by_setting);
+
+// The gate as the program set it: open after runner::allow_unstable_options().
+UnstableGate program_unstable_gate();
 
 // The help text for `program_name`, exactly as --help prints it.
 std::string help_text(const std::string& program_name);

@@ -16,6 +16,8 @@ RunPlan plan_run(const RunnerOptions& options) {
   report.time_options = options.time_options;
   report.junit_files = options.junit_files;
   report.json_file = options.json_file;
+  report.html_file = options.html_file;
+  report.with_listeners = !options.isolated_child;
   return plan;
 }
 

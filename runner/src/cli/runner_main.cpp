@@ -25,6 +25,7 @@
 #include "platform/file_ops.h"
 #include "report/factory.h"
 #include "runner/report.h"
+#include "util/stdout_writer.h"
 
 namespace runner {
 namespace {
@@ -68,14 +69,15 @@ void check_registry(std::span<const TestEntry* const> registry) {
 
 void write_stdout(std::string_view text) {
   // Nothing useful can be done when standard output is gone; the exit status stays as it is.
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  try {
+    stdout_write_flushed(text);
+  } catch (const OutputError&) {
+  }
 }
 
 // `doing`: "listing tests" or "running tests".
 void print_io_error(const char* doing, const OutputError& error) {
-  std::cerr << "error: io error when " << doing << ": " << error.what() << '\n';
-  std::cerr.flush();
+  stderr_write("error: io error when " + std::string(doing) + ": " + error.what() + "\n");
 }
 
 // Installs the unrecoverable-failure hook for the life of the run (when output is captured).
@@ -126,8 +128,7 @@ void print_warnings(const RunnerOptions& options, const std::vector<std::string>
       options.format == OutputFormat::json || options.format == OutputFormat::junit;
   for (const std::string& warning : warnings) {
     if (machine_readable) {
-      std::cerr << warning << '\n';
-      std::cerr.flush();
+      stderr_write(warning + "\n");
     } else {
       write_stdout(warning);
     }
@@ -146,14 +147,14 @@ int run_parsed(const ParseResult& parsed, std::span<const TestEntry* const> regi
     return 0;
   }
   if (const auto* error = std::get_if<OptionsError>(&parsed)) {
-    std::cerr << "error: " << error->text << '\n';
-    std::cerr.flush();
+    stderr_write("error: " + error->text + "\n");
     return FAILURE_EXIT_STATUS;
   }
   const char* doing = "listing tests";
   try {
     if (const auto* error = std::get_if<SettingError>(&parsed)) fatal(error->message, error->where);
-    const auto& [options, warnings] = std::get<ParsedOptions>(parsed);
+    const auto& [options, warnings, notices] = std::get<ParsedOptions>(parsed);
+    for (const std::string& notice : notices) stderr_write(notice + "\n");
     set_failure_backtraces(options.backtrace);
     print_warnings(options, warnings);
     check_registry(registry);
@@ -163,9 +164,8 @@ int run_parsed(const ParseResult& parsed, std::span<const TestEntry* const> regi
     }
     if (options.engine_filter && select_tests(options, registry).empty()) {
       // A filter that names nothing is a mistake of the engine's caller, not a green run.
-      std::cerr << "error: the test filter `" << *options.engine_filter << "` (from "
-                << ENV_TEST_FILTER << ") selects no test\n";
-      std::cerr.flush();
+      stderr_write("error: the test filter `" + *options.engine_filter + "` (from " +
+                   ENV_TEST_FILTER + ") selects no test\n");
       return FAILURE_EXIT_STATUS;
     }
     PrematureExitMarker marker(options.premature_exit_file);
@@ -177,8 +177,7 @@ int run_parsed(const ParseResult& parsed, std::span<const TestEntry* const> regi
       report = make_run_report(plan.report, plan.thread_count);
     } catch (const OutputError& error) {
       // A report file that cannot be created: refused before any test runs.
-      std::cerr << "error: " << error.what() << '\n';
-      std::cerr.flush();
+      stderr_write("error: " + std::string(error.what()) + "\n");
       return FAILURE_EXIT_STATUS;
     }
     doing = "running tests";
@@ -195,7 +194,7 @@ int run_parsed(const ParseResult& parsed, std::span<const TestEntry* const> regi
 }  // namespace
 
 int run_with_options(const RunnerOptions& options, std::span<const TestEntry* const> registry) {
-  return run_parsed(ParsedOptions{options, {}}, registry);
+  return run_parsed(ParsedOptions{options, {}, {}}, registry);
 }
 
 int runner_main(const std::vector<std::string>& args, std::span<const TestEntry* const> registry) {

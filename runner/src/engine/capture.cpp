@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "runner/runner.h"
+#include "util/stdout_writer.h"
 
 namespace runner {
 namespace {
@@ -38,8 +39,8 @@ TestContext* current_capture_context() {
 // capture of the thread that made it, in write order.
 class DispatchBuf : public std::streambuf {
  public:
-  DispatchBuf(std::streambuf* original, std::mutex& passthrough)
-      : original_(original), passthrough_(passthrough) {}
+  DispatchBuf(std::FILE* stream, std::mutex& passthrough)
+      : stream_(stream), passthrough_(passthrough) {}
 
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
@@ -48,7 +49,7 @@ class DispatchBuf : public std::streambuf {
       return n;
     }
     std::lock_guard<std::mutex> lock(passthrough_);
-    return original_->sputn(s, n);
+    return standard_stream_write(stream_, std::string_view(s, static_cast<std::size_t>(n))) ? n : 0;
   }
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
@@ -58,11 +59,11 @@ class DispatchBuf : public std::streambuf {
   int sync() override {
     if (current_capture_context() != nullptr) return 0;
     std::lock_guard<std::mutex> lock(passthrough_);
-    return original_->pubsync();
+    return std::fflush(stream_) == 0 ? 0 : -1;
   }
 
  private:
-  std::streambuf* original_;
+  std::FILE* stream_;
   std::mutex& passthrough_;
 };
 
@@ -87,7 +88,7 @@ LiveCapture* live_last = nullptr;
     if (capture != nullptr) {
       // Taken: a crash handler that shows the running tests' output next shows it once.
       std::string bytes = capture->take();
-      std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+      standard_stream_write(stdout, bytes);
       std::fflush(stdout);
     }
   }
@@ -101,9 +102,9 @@ void install_capture_streams() {
   static std::once_flag once;
   std::call_once(once, [] {
     // Leaked: threads of abandoned tests may still write while the process exits.
-    std::cout.rdbuf(new DispatchBuf(std::cout.rdbuf(), stdout_mutex()));
-    std::cerr.rdbuf(new DispatchBuf(std::cerr.rdbuf(), stderr_mutex()));
-    std::clog.rdbuf(new DispatchBuf(std::clog.rdbuf(), stderr_mutex()));
+    std::cout.rdbuf(new DispatchBuf(stdout, stdout_mutex()));
+    std::cerr.rdbuf(new DispatchBuf(stderr, stderr_mutex()));
+    std::clog.rdbuf(new DispatchBuf(stderr, stderr_mutex()));
   });
 }
 

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "engine/capture.h"
 #include "engine/exit_status.h"
 #include "engine/isolated_test.h"
 #include "platform/crash_watch.h"
+#include "util/stdout_writer.h"
 
 namespace runner {
 namespace {
@@ -38,12 +40,37 @@ std::string outputs_text(const std::vector<TestOutput>& outputs) {
   return text;
 }
 
-void report_abnormal_end(const AbnormalEnd& end) {
+// How an abnormal end is told: on standard error, and for the tests it cuts short.
+struct EndTold {
+  // Reads after "the test process was".
+  std::string description;
+  OutcomeKind running_kind = OutcomeKind::Crashed;
+  std::string running_message;
+  // A last line on standard error, or nothing.
+  std::string note;
+};
+
+// Only the first abnormal end completes the reports and ends the process: a crash, a request to
+// terminate, exit() and the run's deadline may come at once, on different threads.
+std::atomic<bool> end_claimed{false};
+
+bool claim_end() {
+  return !end_claimed.exchange(true);
+}
+
+// For a later abnormal end, while the first one ends the process: it waits, and ends the
+// process itself only when the first one never does (say, it crashed writing the reports).
+[[noreturn]] void wait_for_the_first_end() {
+  std::this_thread::sleep_for(std::chrono::seconds(15));
+  end_process_now(FAILURE_EXIT_STATUS);
+}
+
+void report_end(const EndTold& end) {
   EventSink* sink = guarded_sink.exchange(nullptr);
   // Taken once: each capture gives up what it holds.
   std::vector<TestOutput> outputs = running_outputs(CAPTURE_PATIENCE);
   std::optional<std::vector<std::string>> names;
-  if (sink != nullptr) names = sink->end_abnormally(end.description, outputs);
+  if (sink != nullptr) names = sink->end_abnormally(end.running_kind, end.running_message, outputs);
   // The children go before the message, so that what it says of them is already true.
   end_isolated_children();
   std::string text = "\nerror: the test process was " + end.description;
@@ -59,7 +86,14 @@ void report_abnormal_end(const AbnormalEnd& end) {
   // With the reports completed, the console report shows the output with each failure; only
   // output no report took is shown here.
   if (!names) text += outputs_text(outputs);
-  write_to(stderr, text);
+  if (!end.note.empty()) text += end.note + "\n";
+  stderr_write(text);
+}
+
+// A crash or a request to terminate, from the crash watch; the watch ends the process after it.
+void report_abnormal_end(const AbnormalEnd& end) {
+  if (!claim_end()) wait_for_the_first_end();
+  report_end({end.description, OutcomeKind::Crashed, end.description, {}});
 }
 
 // In a child of the isolated mode the parent reads standard output to its end: the running
@@ -77,7 +111,7 @@ void child_abnormal_end(const AbnormalEnd&) {
 }
 
 void listing_abnormal_end(const AbnormalEnd& end) {
-  write_to(stderr, "\nerror: the test process was " + end.description + " while listing tests\n");
+  stderr_write("\nerror: the test process was " + end.description + " while listing tests\n");
 }
 
 // exit() or quick_exit() from a test (or anything else) while the run is on: the reports are
@@ -115,6 +149,7 @@ void register_exit_hooks() {
 
 CrashGuard::CrashGuard(bool reports, EventSink& sink) {
   register_exit_hooks();
+  end_claimed = false;
   if (reports) {
     guarded_sink = &sink;
     guarding = Guarding::run;
@@ -129,6 +164,13 @@ CrashGuard::~CrashGuard() {
   guarding = Guarding::nothing;
   guarded_sink = nullptr;
   stop_crash_watch();
+}
+
+void end_run_out_of_time(const TimeRunOut& end) {
+  if (guarding.load() != Guarding::run || guarded_sink.load() == nullptr) return;
+  if (!claim_end()) wait_for_the_first_end();
+  report_end({end.description, OutcomeKind::TimeLimitExceeded, end.test_message, end.note});
+  end_process_now(FAILURE_EXIT_STATUS);
 }
 
 ListingCrashGuard::ListingCrashGuard() {

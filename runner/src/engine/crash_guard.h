@@ -1,6 +1,9 @@
-// A run's last word when the process ends under it: which tests were running, what they wrote,
-// and reports completed with those tests as crashed.
+// A run's last word when the process ends under it (a crash, a request to terminate, the run's
+// time running out): which tests were running, what they wrote, and reports completed with
+// those tests as crashed or timed out.
 #pragma once
+
+#include <string>
 
 #include "engine/run_events.h"
 
@@ -25,6 +28,24 @@ class CrashGuard {
   CrashGuard(const CrashGuard&) = delete;
   CrashGuard& operator=(const CrashGuard&) = delete;
 };
+
+// How a run whose time ran out is told.
+struct TimeRunOut {
+  // On standard error, after "the test process was".
+  std::string description;
+  // The message of each test still running, which fails as TimeLimitExceeded.
+  std::string test_message;
+  // A last line on standard error.
+  std::string note;
+};
+
+// Ends the run whose time ran out, from a thread of its own, as a request to terminate would
+// (the reports completed through the guard's sink, the isolated mode's children ended, the
+// running tests named on standard error) but with those tests as timed out; the process then
+// ends with status 101 at once, leaving the premature-exit file. When a crash or a request to
+// terminate is being handled already, that one ends the process. Returns, doing nothing, when
+// no CrashGuard of a run of its own is alive.
+void end_run_out_of_time(const TimeRunOut& end);
 
 // For the --list mode: a crash while listing ends the process at once with status 101 and a
 // line on standard error that says so, never waiting for a debugger or a dialog.

@@ -12,6 +12,7 @@
 #include "engine/fatal.h"
 #include "platform/env.h"
 #include "platform/self_path.h"
+#include "util/stdout_writer.h"
 
 namespace runner {
 namespace {
@@ -42,20 +43,26 @@ const std::string& self_path() {
 }
 
 std::vector<std::string> child_args(const RunnerOptions& options) {
-  // One test, reported as a JSON event with its output whether it passes or not.
+  // One test, reported as a JSON event with its output whether it passes or not, and with its
+  // time: the test's own, without the child's start, is the time the reports give it.
   std::vector<std::string> args = {
       "-Z", "unstable-options", "--format", "json", "--show-output", "--test-threads", "1"};
   if (options.ignored_mode != RunIgnored::no) args.emplace_back("--include-ignored");
-  if (options.time_options) {
-    args.emplace_back(options.time_options->error_on_excess ? "--ensure-time" : "--report-time");
-  }
+  bool ensure_time = options.time_options && options.time_options->error_on_excess;
+  args.emplace_back(ensure_time ? "--ensure-time" : "--report-time");
   if (options.no_capture) args.emplace_back("--nocapture");
   return args;
 }
 
-std::vector<subprocess::EnvChange> child_env() {
+std::vector<subprocess::EnvChange> child_env(const RunnerOptions& options) {
   std::vector<subprocess::EnvChange> env = {{ENV_UNSTABLE, "1"}, {ENV_ISOLATED_CHILD, "1"}};
   for (const char* name : SETTINGS_KEPT_FROM_CHILD) env.push_back({name, std::nullopt});
+  // A child measures its test's time even when the run has no time options; the thresholds of
+  // those, which the run never read, must not fail the child.
+  if (!options.time_options) {
+    for (const char* name : {ENV_TIME_UNIT, ENV_TIME_INTEGRATION, ENV_TIME_DOCTEST})
+      env.push_back({name, std::nullopt});
+  }
   return env;
 }
 
@@ -96,7 +103,7 @@ class RunningChild {
 void pass_through(std::FILE* stream, std::mutex& lock, std::string_view bytes) {
   if (bytes.empty()) return;
   std::lock_guard<std::mutex> guard(lock);
-  std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  standard_stream_write(stream, bytes);
   std::fflush(stream);
 }
 
@@ -185,8 +192,8 @@ std::string timeout_text(std::uint64_t milliseconds) {
   return text + " s";
 }
 
-IsolatedRun failed_with(std::string message) {
-  return {{OutcomeKind::FailedWithMessage, std::move(message), {}}, std::nullopt, {}};
+IsolatedRun failed_with(std::string message, Clock::time_point start) {
+  return {{OutcomeKind::FailedWithMessage, std::move(message), {}}, Clock::now() - start, {}};
 }
 
 }  // namespace
@@ -201,8 +208,7 @@ bool needs_own_process(const TestEntry& entry, const RunnerOptions& options) {
 }
 
 IsolatedSettings isolated_settings(const RunnerOptions& options) {
-  return {self_path(), child_args(options), child_env(), options.no_capture,
-          options.time_options.has_value()};
+  return {self_path(), child_args(options), child_env(options), options.no_capture};
 }
 
 IsolatedRun run_isolated(const IsolatedSettings& settings, const TestEntry& entry) {
@@ -218,25 +224,26 @@ IsolatedRun run_isolated(const IsolatedSettings& settings, const TestEntry& entr
   if (entry.timeout_ms != 0) deadline = start + std::chrono::milliseconds(entry.timeout_ms);
   auto spawned = subprocess::Child::spawn(spec);
   if (auto* error = std::get_if<subprocess::OsError>(&spawned)) {
-    return failed_with("could not start its child process: " + subprocess::error_display(*error));
+    return failed_with("could not start its child process: " + subprocess::error_display(*error),
+                       start);
   }
   auto& child = std::get<subprocess::Child>(spawned);
   RunningChild running(child);
   ChildEnd end;
   std::optional<std::string> lost = settings.pass_through ? stream(child, entry, deadline, end)
                                                           : collect(child, entry, deadline, end);
-  if (lost) return failed_with("lost its child process: " + *lost);
+  if (lost) return failed_with("lost its child process: " + *lost, start);
   end.wall = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
   if (end.timed_out) {
     IsolatedRun run;
     run.outcome = {OutcomeKind::TimeLimitExceeded,
                    "ended after its timeout of " + timeout_text(entry.timeout_ms),
                    {}};
-    if (settings.timed) run.exec_time = end.wall;
+    run.exec_time = end.wall;
     return run;
   }
-  ChildVerdict verdict = entry.should_crash ? judge_crash_expected(std::move(end), settings.timed)
-                                            : judge_child(std::move(end), settings.timed);
+  ChildVerdict verdict = entry.should_crash ? judge_crash_expected(std::move(end), true)
+                                            : judge_child(std::move(end), true);
   pass_through(stdout, stdout_mutex(), verdict.pass_out);
   pass_through(stderr, stderr_mutex(), verdict.pass_err);
   return std::move(verdict.run);

@@ -19,7 +19,6 @@ struct IsolatedSettings {
   std::vector<std::string> args;  // the options; "--exact -- NAME" follows them
   std::vector<subprocess::EnvChange> env;
   bool pass_through = false;  // --no-capture: the child's output goes to ours as it comes
-  bool timed = false;         // the run reports or enforces test times
 };
 
 // Whether the options ask for tests in child processes (this process is not such a child).

@@ -4,10 +4,12 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/crash_guard.h"
 #include "engine/fatal.h"
+#include "engine/run_deadline.h"
 #include "engine/run_events.h"
 #include "engine/run_test.h"
 #include "engine/runner_options.h"
@@ -156,7 +158,8 @@ class TestLoop {
 bool run_all(const RunPlan& plan, std::span<const TestEntry* const> registry, Report& report) {
   const RunnerOptions& options = plan.options;
   std::unique_ptr<LogFile> log_file;
-  if (options.logfile) log_file = LogFile::create(*options.logfile);
+  if (options.logfile)
+    log_file = LogFile::create(*options.logfile, options.time_options.has_value());
   EventSink sink(report, std::move(log_file));
   // Until the run ends, a crash or a request to terminate still completes the reports.
   CrashGuard guard(!options.isolated_child, sink);
@@ -177,6 +180,10 @@ bool run_all(const RunPlan& plan, std::span<const TestEntry* const> registry, Re
   std::vector<TestEntry> order = tests;
   order.insert(order.end(), benchmarks.begin(), benchmarks.end());
   sink.deliver(RunStarted{selected.size(), seed, std::move(order)});
+  // Armed once the sink knows every selected test, so that an end at the deadline lists those
+  // that never started. A child of the isolated mode has none: its parent keeps the time.
+  std::optional<RunDeadline> deadline;
+  if (options.engine_timeout && !options.isolated_child) deadline.emplace(*options.engine_timeout);
   std::size_t thread_count = plan.thread_count;
   TestLoop loop(options, sink);
   bool completed = thread_count == 1 ? loop.serial(queue) : loop.parallel(queue, thread_count);
@@ -188,6 +195,8 @@ bool run_all(const RunPlan& plan, std::span<const TestEntry* const> registry, Re
       sink.deliver(TestFinished{run_benchmark(options, id++, entry)});
     }
   }
+  // Every test has ended: what is left is the summary, which the deadline must not cut short.
+  deadline.reset();
   return sink.finish(!options.fail_fast);
 }
 

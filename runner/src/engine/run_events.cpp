@@ -32,7 +32,8 @@ bool EventSink::finish(bool complete) {
   return report_.run_finish(state_);
 }
 
-std::optional<std::vector<std::string>> EventSink::end_abnormally(const std::string& how,
+std::optional<std::vector<std::string>> EventSink::end_abnormally(OutcomeKind kind,
+                                                                  const std::string& how,
                                                                   std::vector<TestOutput> outputs) {
   // Long enough for any report write in progress, short enough not to stall a dying process.
   std::unique_lock<std::timed_mutex> lock(mutex_, std::chrono::seconds(2));
@@ -46,8 +47,7 @@ std::optional<std::vector<std::string>> EventSink::end_abnormally(const std::str
       for (TestOutput& output : outputs) {
         if (output.test_name == entry.name) captured = std::move(output.output);
       }
-      CompletedTest test{
-          0, entry, {OutcomeKind::Crashed, how, {}}, std::nullopt, std::move(captured)};
+      CompletedTest test{0, entry, {kind, how, {}}, std::nullopt, std::move(captured)};
       finished(test);
     }
     for (std::size_t i = started_; i < order_.size(); ++i) state_.not_run.push_back(order_[i]);

@@ -52,12 +52,13 @@ class EventSink {
   // Ends the run: its duration, the counts' check (`complete`: every selected test finished),
   // and the report's summary. Returns the report's verdict.
   bool finish(bool complete);
-  // The tests still running fail as Crashed with `how`, those not started yet are listed as
-  // not run (RunState::not_run), and the run ends as finish() would;
+  // The tests still running fail with `kind` (Crashed, or TimeLimitExceeded when the run's
+  // time ran out) and the message `how`, each with its output from `outputs`; those not started
+  // yet are listed as not run (RunState::not_run), and the run ends as finish() would;
   // nothing is delivered afterwards. Returns their names, or nullopt when the sink stayed
-  // busy (the thread that holds it may be the one that crashed). A failed report write is
-  // swallowed: the process is ending and says so itself.
-  std::optional<std::vector<std::string>> end_abnormally(const std::string& how,
+  // busy (the thread that holds it may be the one that crashed) or the run had ended. A failed
+  // report write is swallowed: the process is ending and says so itself.
+  std::optional<std::vector<std::string>> end_abnormally(OutcomeKind kind, const std::string& how,
                                                          std::vector<TestOutput> outputs = {});
 
  private:

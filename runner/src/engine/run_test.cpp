@@ -73,14 +73,14 @@ std::optional<FailurePayload> call_test(const TestEntry& entry, TestContext& con
 struct TestRun {
   std::optional<FailurePayload> failure;
   std::optional<std::string> skipped;  // the reason, when the test skipped itself
-  std::optional<std::chrono::nanoseconds> exec_time;
+  std::chrono::nanoseconds exec_time{};
   std::string captured;
 };
 
 // Calls the test with the calling thread's name and test context set to the test's, then
-// restores both.
-TestRun call_in_context(const TestEntry& entry, TestContext& context, bool timed,
-                        Bencher& bencher) {
+// restores both. The time is always measured, time options or not: the report files carry it,
+// and a clock read per test costs next to nothing.
+TestRun call_in_context(const TestEntry& entry, TestContext& context, Bencher& bencher) {
   TestContext* previous = thread_context();
   const char* previous_name = thread_display_name();
   set_thread_display_name(entry.name);
@@ -91,7 +91,7 @@ TestRun call_in_context(const TestEntry& entry, TestContext& context, bool timed
     LiveCapture live(context, entry.name);
     run.failure = call_test(entry, context, bencher, run.skipped);
   }
-  if (timed) run.exec_time = Clock::now() - start;
+  run.exec_time = Clock::now() - start;
   set_thread_context(previous);
   set_thread_display_name(previous_name);
   // Taken, not copied: what a helper thread still writes after the test lands nowhere either way.
@@ -152,7 +152,7 @@ class TestJob final : public ThreadTask {
   void execute() {
     if (isolated_) return execute_isolated();
     Bencher once = BenchMeasurement::make(false);
-    TestRun run = call_in_context(entry_, *context_, time_options_.has_value(), once);
+    TestRun run = call_in_context(entry_, *context_, once);
     result_.entry = entry_;
     result_.outcome = judge(result_.entry, run, time_options_);
     result_.exec_time = run.exec_time;
@@ -258,7 +258,7 @@ std::size_t test_stack_size(const RunnerOptions& options) {
 CompletedTest run_benchmark(const RunnerOptions& options, std::size_t id, const TestEntry& entry) {
   Bencher bencher = BenchMeasurement::make(true);
   auto context = std::make_shared<TestContext>(!options.no_capture);
-  TestRun run = call_in_context(entry, *context, options.time_options.has_value(), bencher);
+  TestRun run = call_in_context(entry, *context, bencher);
   TestEntry reported = entry;
   TestOutcome outcome = judge(reported, run, options.time_options);
   if (outcome.kind == OutcomeKind::Ok) {

@@ -1,6 +1,7 @@
 // The runner's configuration, as the command line and the environment settings give it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -73,6 +74,11 @@ struct RunnerOptions {
   std::vector<std::string> junit_files;
   // The JSON event stream written to a file besides the console (TESTRUN_JSON_FILE).
   std::optional<std::string> json_file;
+  // The HTML run report written to a file besides the console (TESTRUN_HTML_FILE).
+  std::optional<std::string> html_file;
+  // How long the engine lets the whole run take before it kills the process (TEST_TIMEOUT,
+  // else TESTRUN_TIMEOUT, in seconds); the runner ends the run itself shortly before.
+  std::optional<std::chrono::seconds> engine_timeout;
   // Exists from the start of the run to its normal end, so that a crash leaves it behind.
   std::optional<std::string> premature_exit_file;
 };

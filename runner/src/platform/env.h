@@ -23,6 +23,10 @@ inline constexpr const char* ENV_BACKTRACE = "TESTRUN_BACKTRACE";
 inline constexpr const char* ENV_UNSTABLE = "TESTRUN_UNSTABLE";
 inline constexpr const char* ENV_JUNIT_FILE = "TESTRUN_JUNIT_FILE";
 inline constexpr const char* ENV_JSON_FILE = "TESTRUN_JSON_FILE";
+inline constexpr const char* ENV_HTML_FILE = "TESTRUN_HTML_FILE";
+// The time a test engine gives the whole run, in seconds: the engine's own name, else ours.
+inline constexpr const char* ENV_TEST_TIMEOUT = "TEST_TIMEOUT";
+inline constexpr const char* ENV_RUN_TIMEOUT = "TESTRUN_TIMEOUT";
 inline constexpr const char* ENV_ISOLATE = "TESTRUN_ISOLATE";
 // Set by the isolated mode in the environment of its child processes.
 inline constexpr const char* ENV_ISOLATED_CHILD = "TESTRUN_ISOLATED_CHILD";

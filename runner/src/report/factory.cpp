@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "report/html_report.h"
 #include "report/json_report.h"
 #include "report/junit_report.h"
+#include "report/listeners.h"
 #include "report/pretty_report.h"
 #include "report/report_output.h"
 #include "report/report_stream.h"
@@ -29,9 +31,11 @@ std::unique_ptr<Report> console_report(const ReportSettings& settings, std::size
           ReportOutput::for_run(settings.color, settings.output_captured), multithreaded,
           settings.show_output);
     case OutputFormat::json:
-      return std::make_unique<JsonReport>(stdout_stream(), settings.show_output);
+      return std::make_unique<JsonReport>(stdout_stream(), settings.show_output,
+                                          settings.time_options.has_value());
     case OutputFormat::junit:
-      return std::make_unique<JunitReport>(stdout_stream(), settings.show_output);
+      return std::make_unique<JunitReport>(stdout_stream(), settings.show_output,
+                                           settings.time_options.has_value());
   }
   throw std::logic_error("unknown output format");
 }
@@ -39,7 +43,10 @@ std::unique_ptr<Report> console_report(const ReportSettings& settings, std::size
 }  // namespace
 
 std::unique_ptr<Report> make_run_report(const ReportSettings& settings, std::size_t thread_count) {
-  if (settings.junit_files.empty() && !settings.json_file) {
+  std::vector<std::unique_ptr<Report>> listeners;
+  if (settings.with_listeners) listeners = take_listeners();
+  if (settings.junit_files.empty() && !settings.json_file && !settings.html_file &&
+      listeners.empty()) {
     return console_report(settings, thread_count);
   }
   std::vector<std::unique_ptr<Report>> reports;
@@ -50,6 +57,10 @@ std::unique_ptr<Report> make_run_report(const ReportSettings& settings, std::siz
     reports.push_back(
         std::make_unique<JsonReport>(report_file(*settings.json_file), settings.show_output));
   }
+  if (settings.html_file)
+    reports.push_back(make_html_report(report_file(*settings.html_file), thread_count));
+  // Last, so that whatever a listener does, the console and the files have had each event.
+  for (std::unique_ptr<Report>& listener : listeners) reports.push_back(std::move(listener));
   return std::make_unique<TeeReport>(std::move(reports));
 }
 

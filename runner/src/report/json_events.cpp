@@ -1,5 +1,7 @@
 #include "report/json_events.h"
 
+#include <chrono>
+
 #include "runner/report.h"
 #include "util/number_format.h"
 #include "util/text.h"
@@ -17,10 +19,13 @@ std::string quoted_value(const char* text) {
 }
 
 std::string test_event(const CompletedTest& test, std::string_view event, bool show_output,
-                       const std::string& extra) {
+                       ReportDetail detail, const std::string& extra) {
   std::string line = "{ \"type\": \"test\", \"name\": " + quoted_value(test.entry.name) +
                      ", \"event\": \"" + std::string(event) + "\"";
-  if (test.exec_time) line += ", \"exec_time\": " + shortest_seconds(*test.exec_time);
+  if (detail == ReportDetail::file || (detail == ReportDetail::console_timed && test.exec_time)) {
+    line += ", \"exec_time\": " +
+            shortest_seconds(test.exec_time.value_or(std::chrono::nanoseconds{0}));
+  }
   bool show = show_output || test.outcome.kind != OutcomeKind::Ok;
   if (!test.captured.empty() && show) line += ", \"stdout\": " + quoted_value(test.captured);
   if (!extra.empty()) line += ", " + extra;
@@ -101,25 +106,31 @@ std::string json_test_timeout(const TestEntry& entry) {
          " }\n";
 }
 
-std::string json_result(const CompletedTest& test, bool show_output) {
+std::string json_result(const CompletedTest& test, bool show_output, ReportDetail detail) {
   switch (test.outcome.kind) {
     case OutcomeKind::Ok:
-      return test_event(test, "ok", show_output, "");
+      return test_event(test, "ok", show_output, detail, "");
     case OutcomeKind::Failed:
-      return test_event(test, "failed", show_output, "");
+      return test_event(test, "failed", show_output, detail, "");
     case OutcomeKind::FailedWithMessage:
     case OutcomeKind::Crashed:
-      return test_event(test, "failed", show_output, message_member(test.outcome.message));
+      return test_event(test, "failed", show_output, detail, message_member(test.outcome.message));
     case OutcomeKind::Ignored:
       return test_event(
-          test, "ignored", show_output,
+          test, "ignored", show_output, detail,
           test.entry.ignore_message ? message_member(test.entry.ignore_message) : std::string());
-    case OutcomeKind::TimeLimitExceeded:
-      return test_event(test, "failed", show_output, "\"reason\": \"time limit exceeded\"");
+    case OutcomeKind::TimeLimitExceeded: {
+      // Which limit it was (the test's own, the run's) is news for a file alone: the console's
+      // event stays as it has always been.
+      std::string extra = "\"reason\": \"time limit exceeded\"";
+      if (detail == ReportDetail::file && !test.outcome.message.empty())
+        extra += ", " + message_member(test.outcome.message);
+      return test_event(test, "failed", show_output, detail, extra);
+    }
     case OutcomeKind::Benchmarked:
       return bench_event(test);
   }
-  return test_event(test, "failed", show_output, "");
+  return test_event(test, "failed", show_output, detail, "");
 }
 
 std::string json_not_run(const TestEntry& entry) {

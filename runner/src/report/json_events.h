@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/report_stream.h"
 #include "runner/report.h"
 #include "runner/runner.h"
 
@@ -21,8 +22,13 @@ std::string json_suite_started(std::size_t count, std::optional<std::uint64_t> s
 // { "type": "test", "event": "started" | "timeout", "name": "…" }
 std::string json_test_started(const TestEntry& entry);
 std::string json_test_timeout(const TestEntry& entry);
-// The test event of a finished test, or the bench event of a Benchmarked one.
-std::string json_result(const CompletedTest& test, bool show_output);
+// The test event of a finished test, or the bench event of a Benchmarked one. Its "exec_time":
+// none on the console without time options (`console`); the test's time when it has one
+// (`console_timed`, the default); always in a report file (`file`), zero for a test that has
+// no time (one ignored without running). A file's time-out event also has the runner's message
+// on it, when it gave one.
+std::string json_result(const CompletedTest& test, bool show_output,
+                        ReportDetail detail = ReportDetail::console_timed);
 // { "type": "test", "name": "…", "event": "not_run", "message": "…" }: a selected test that
 // never started because the run ended abnormally first.
 std::string json_not_run(const TestEntry& entry);

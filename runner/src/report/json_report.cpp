@@ -1,5 +1,8 @@
 #include "report/json_report.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "report/json_events.h"
 #include "runner/report.h"
 
@@ -23,6 +26,7 @@ void JsonReport::run_start(std::size_t count, std::optional<std::uint64_t> shuff
 }
 
 void JsonReport::test_start(const TestEntry& entry) {
+  if (detail_ == ReportDetail::file) running_.emplace_back(entry, Clock::now());
   stream_->write(json_test_started(entry));
   stream_->changed(false);
 }
@@ -32,7 +36,25 @@ void JsonReport::slow_test(const TestEntry& entry) {
 }
 
 void JsonReport::result(const CompletedTest& test) {
-  stream_->write(json_result(test, show_output_));
+  auto running = std::find_if(running_.begin(), running_.end(), [&](const auto& started) {
+    const TestEntry& entry = started.first;
+    return entry.name == test.entry.name || std::strcmp(entry.name, test.entry.name) == 0;
+  });
+  if (running == running_.end()) {
+    stream_->write(json_result(test, show_output_, detail_));
+  } else {
+    Clock::time_point start = running->second;
+    running_.erase(running);
+    if (!test.exec_time && test.outcome.kind != OutcomeKind::Ignored) {
+      // A test that ran and has no time of its own was ended with the run (a crash, the run's
+      // deadline): it ran from its start until now.
+      CompletedTest timed = test;
+      timed.exec_time = Clock::now() - start;
+      stream_->write(json_result(timed, show_output_, detail_));
+    } else {
+      stream_->write(json_result(test, show_output_, detail_));
+    }
+  }
   stream_->changed(is_failure(test.outcome.kind));
 }
 

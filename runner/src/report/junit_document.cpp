@@ -1,5 +1,8 @@
 #include "report/junit_document.h"
 
+#include <chrono>
+#include <optional>
+
 #include "runner/report.h"
 #include "util/number_format.h"
 #include "util/text.h"
@@ -55,6 +58,57 @@ std::string system_out(const std::string& captured) {
 std::string failed_case(const std::string& start, const std::string& failure,
                         const std::string& captured) {
   return start + ">" + failure + (captured.empty() ? "" : system_out(captured)) + "</testcase>";
+}
+
+// The line at `at` without its line end; `at` moves past it.
+std::string_view next_line(std::string_view text, std::size_t& at) {
+  std::size_t end = text.find('\n', at);
+  if (end == std::string_view::npos) end = text.size();
+  std::string_view line = text.substr(at, end - at);
+  at = end + 1;
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
+std::string first_line(std::string_view text) {
+  std::size_t at = 0;
+  return std::string(next_line(text, at));
+}
+
+// The summary of the first failure report in `captured` (see failure_summary), if there is one.
+std::optional<std::string> reported_failure(std::string_view captured) {
+  for (std::size_t at = 0; at < captured.size();) {
+    std::string_view line = next_line(captured, at);
+    if (!line.starts_with("thread '") || line.find(") panicked at ") == std::string_view::npos ||
+        !line.ends_with(':'))
+      continue;
+    std::string_view message = at < captured.size() ? next_line(captured, at) : "";
+    if (!trimmed(message).empty()) return std::string(message);
+    line.remove_suffix(1);
+    return std::string(line);
+  }
+  return std::nullopt;
+}
+
+// A report file's <failure> or <error> element: the summary as its message, and the runner's
+// message as its text when that has more to say than the summary.
+std::string described(std::string_view element, std::string_view type,
+                      const CompletedTest& result) {
+  std::string summary = failure_summary(result);
+  std::string text = "<" + std::string(element) + " message=\"" + xml_attribute_escape(summary) +
+                     "\" type=\"" + std::string(type) + "\"";
+  const std::string& message = result.outcome.message;
+  if (message.empty() || trimmed(message) == summary) return text + "/>";
+  return text + ">" + xml_attribute_escape(message) + "</" + std::string(element) + ">";
+}
+
+std::string skipped_case(const std::string& start, const CompletedTest& result, bool show_output) {
+  const char* reason = result.entry.ignore_message;
+  return start + "><skipped message=\"" +
+         xml_attribute_escape(reason != nullptr && *reason != '\0' ? reason
+                                                                   : IGNORED_WITHOUT_REASON) +
+         "\"/>" + (show_output && !result.captured.empty() ? system_out(result.captured) : "") +
+         "</testcase>";
 }
 
 }  // namespace
@@ -177,31 +231,49 @@ std::pair<std::string, std::string> class_and_name(const TestEntry& entry) {
   return {"unknown", std::string(name)};
 }
 
-std::string junit_testcase(const CompletedTest& result, bool show_output) {
+std::string failure_summary(const CompletedTest& result) {
+  const TestOutcome& outcome = result.outcome;
+  if (!trimmed(outcome.message).empty()) return first_line(trimmed(outcome.message));
+  if (outcome.kind == OutcomeKind::TimeLimitExceeded) {
+    return "time limit exceeded: the test took " +
+           shortest_seconds(result.exec_time.value_or(std::chrono::nanoseconds{0})) + " s";
+  }
+  return reported_failure(result.captured).value_or(FAILED_WITHOUT_REPORT);
+}
+
+std::string junit_testcase(const CompletedTest& result, bool show_output, ReportDetail detail) {
   auto [classname, name] = class_and_name(result.entry);
-  std::string start = case_start(
-      classname, name, shortest_seconds(result.exec_time.value_or(std::chrono::nanoseconds{0})));
+  std::chrono::nanoseconds time{0};
+  if (detail != ReportDetail::console) time = result.exec_time.value_or(time);
+  std::string start = case_start(classname, name, shortest_seconds(time));
+  const bool file = detail == ReportDetail::file;
   switch (result.outcome.kind) {
     case OutcomeKind::Ok:
       if (!result.captured.empty() && show_output)
         return start + ">" + system_out(result.captured) + "</testcase>";
       return start + "/>";
     case OutcomeKind::Failed:
-      return failed_case(start, "<failure type=\"assert\"/>", result.captured);
+      return failed_case(
+          start, file ? described("failure", "assert", result) : "<failure type=\"assert\"/>",
+          result.captured);
     case OutcomeKind::FailedWithMessage:
       return failed_case(start,
-                         "<failure message=\"" + xml_attribute_escape(result.outcome.message) +
-                             "\" type=\"assert\"/>",
+                         file ? described("failure", "assert", result)
+                              : "<failure message=\"" +
+                                    xml_attribute_escape(result.outcome.message) +
+                                    "\" type=\"assert\"/>",
                          result.captured);
     case OutcomeKind::Crashed:
       return failed_case(start,
-                         "<error message=\"" + xml_attribute_escape(result.outcome.message) +
-                             "\" type=\"crash\"/>",
+                         file ? described("error", "crash", result)
+                              : "<error message=\"" + xml_attribute_escape(result.outcome.message) +
+                                    "\" type=\"crash\"/>",
                          result.captured);
     case OutcomeKind::TimeLimitExceeded:
+      if (file) return failed_case(start, described("failure", "timeout", result), result.captured);
       return start + "><failure type=\"timeout\"/></testcase>";
     case OutcomeKind::Ignored:
-      return "";
+      return file ? skipped_case(start, result, show_output) : "";
     case OutcomeKind::Benchmarked:
       // The samples add up in nanoseconds; the attribute, like every duration here, is seconds.
       return case_start("benchmark::" + classname, name,
@@ -218,7 +290,7 @@ std::string junit_not_run_testcase(const TestEntry& entry) {
 }
 
 std::string junit_document_body(const std::vector<CompletedTest>& results, const RunState& state,
-                                bool show_output) {
+                                bool show_output, ReportDetail detail) {
   // A crash is an error, not a failed check; the run state counts both as failed.
   std::size_t errors = 0;
   for (const CompletedTest& result : results) errors += result.outcome.kind == OutcomeKind::Crashed;
@@ -226,8 +298,14 @@ std::string junit_document_body(const std::vector<CompletedTest>& results, const
                      std::to_string(errors) + "\" failures=\"" +
                      std::to_string(state.failed - errors) + "\" tests=\"" +
                      std::to_string(state.total) + "\" skipped=\"" +
-                     std::to_string(state.ignored + state.not_run.size()) + "\" >";
-  for (const CompletedTest& result : results) body += junit_testcase(result, show_output);
+                     std::to_string(state.ignored + state.not_run.size()) + "\"";
+  // The schema allows the suite's time three decimals at most.
+  if (detail == ReportDetail::file) {
+    body += " time=\"" +
+            fixed_decimal_seconds(state.exec_time.value_or(std::chrono::nanoseconds{0}), 3) + "\"";
+  }
+  body += " >";
+  for (const CompletedTest& result : results) body += junit_testcase(result, show_output, detail);
   for (const TestEntry& entry : state.not_run) body += junit_not_run_testcase(entry);
   return body + "<system-out/><system-err/></testsuite></testsuites>\n";
 }

@@ -1,4 +1,5 @@
-// The pieces of the JUnit XML document: escaping, CDATA bodies, test case elements.
+// The pieces of the JUnit XML document: escaping, CDATA bodies, test case elements, and the
+// summary line of a failure.
 #pragma once
 
 #include <string>
@@ -6,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "report/report_stream.h"
 #include "runner/report.h"
 #include "runner/runner.h"
 
@@ -23,19 +25,41 @@ std::string to_cdata(std::string_view captured);
 // The classname and name of a test case, chosen by the entry's test kind.
 std::pair<std::string, std::string> class_and_name(const TestEntry& entry);
 
-// The <testcase> element of one result (its time zero when the test was not timed); empty for
-// an ignored test.
-std::string junit_testcase(const CompletedTest& result, bool show_output);
+// The one line that sums up a failed result, for a CI to show: the runner's own message when
+// it gave one (a wrong expected failure, a crash, a time-out of the test's own or of the run),
+// else the first line of the message of the first failure report in the captured output (the
+// report is "thread 'NAME' (TID) panicked at FILE:LINE:COL:" and then the message, such as
+// "assertion `left == right` failed": what failed, where the header only says where; the header
+// itself when the message is empty). A time-out of the time options gives the test's time;
+// a failure with no report captured (--nocapture) gives FAILED_WITHOUT_REPORT.
+std::string failure_summary(const CompletedTest& result);
+
+// The <testcase> element of one result. The console's form writes a time only with
+// `console_timed` (the default: whatever time the result carries, else zero) and is empty for
+// an ignored test; a report file's (`file`) also gives each failure, error and time-out a
+// message attribute (failure_summary; the runner's whole message, when it has more lines, as
+// the element's text), the output of a time-out, and an ignored test as a skipped case.
+std::string junit_testcase(const CompletedTest& result, bool show_output,
+                           ReportDetail detail = ReportDetail::console_timed);
 
 // The <testcase> element of a test that never ran: skipped, saying that the run ended first.
 std::string junit_not_run_testcase(const TestEntry& entry);
 
-// Everything after the XML declaration, ending in the document's only line feed.
+// Everything after the XML declaration, ending in the document's only line feed; in a report
+// file's form the suite also has the run's time (RunState::exec_time, zero when it has none).
 std::string junit_document_body(const std::vector<CompletedTest>& results, const RunState& state,
-                                bool show_output);
+                                bool show_output,
+                                ReportDetail detail = ReportDetail::console_timed);
 
 // The word that stands for the top-level module as the classname of a unit test whose name
 // has no "::".
 inline constexpr const char* UNIT_ROOT_CLASSNAME = "root";
+
+// A report file's message for a failed test whose captured output holds no failure report.
+inline constexpr const char* FAILED_WITHOUT_REPORT =
+    "the test failed; no failure report was captured";
+
+// A report file's message for an ignored test that gives no reason.
+inline constexpr const char* IGNORED_WITHOUT_REASON = "ignored";
 
 }  // namespace runner

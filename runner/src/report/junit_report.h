@@ -1,9 +1,10 @@
 // The JUnit XML report: the declaration when the run starts, the rest of the document, on the
 // same line, when it ends. A listing never uses this report; it writes nothing for one, nor for
 // a slow test. Meanwhile a file holds snapshots: the document as it would stand were the run to
-// end there, the tests still running as errors.
+// end there, the tests still running as errors (their time not known yet: zero).
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -18,9 +19,13 @@ namespace runner {
 
 class JunitReport : public QuietReport {
  public:
-  // `show_output`: passing tests carry their captured output too.
-  JunitReport(std::unique_ptr<ReportStream> stream, bool show_output)
-      : stream_(std::move(stream)), show_output_(show_output) {}
+  // `show_output`: passing tests carry their captured output too. `show_times`: on standard
+  // output, the tests' times are written (the run's time options are on); a report file has
+  // every time, and the rest of a file's detail (see ReportDetail).
+  JunitReport(std::unique_ptr<ReportStream> stream, bool show_output, bool show_times = false)
+      : stream_(std::move(stream)),
+        show_output_(show_output),
+        detail_(report_detail(*stream_, show_times)) {}
   // The stream goes first: its snapshot thread reads this report's state.
   ~JunitReport() override { stream_.reset(); }
   void run_start(std::size_t count, std::optional<std::uint64_t> shuffle_seed) override;
@@ -33,13 +38,19 @@ class JunitReport : public QuietReport {
   // The body of a snapshot, from the stream's thread.
   std::string snapshot_body();
 
+  using Clock = std::chrono::steady_clock;
+
   std::unique_ptr<ReportStream> stream_;
   bool show_output_;
+  ReportDetail detail_;
   // Shared with the stream's snapshot thread.
   std::mutex mutex_;
   std::size_t total_ = 0;
+  Clock::time_point run_start_{};
   std::vector<CompletedTest> results_;
-  std::vector<TestEntry> running_;
+  // The tests started and not finished, with the time each started: a file gives a test that
+  // ends without a time of its own (ended with the run) the time since.
+  std::vector<std::pair<TestEntry, Clock::time_point>> running_;
 };
 
 // What a snapshot says of a test still running, which is what the report says if the process

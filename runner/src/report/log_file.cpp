@@ -30,12 +30,12 @@ std::string log_result_text(const CompletedTest& test) {
   return "failed";
 }
 
-std::unique_ptr<LogFile> LogFile::create(const std::string& path) {
+std::unique_ptr<LogFile> LogFile::create(const std::string& path, bool show_times) {
   std::FILE* file = open_for_writing(path);
   if (!file) throw OutputError(base::errno_display(errno));
   // Each piece reaches the file as it is written: a run that dies midway keeps its lines.
   std::setvbuf(file, nullptr, _IONBF, 0);
-  return std::unique_ptr<LogFile>(new LogFile(file));
+  return std::unique_ptr<LogFile>(new LogFile(file, show_times));
 }
 
 LogFile::~LogFile() {
@@ -44,7 +44,7 @@ LogFile::~LogFile() {
 
 void LogFile::write_result(const CompletedTest& test) {
   write(log_result_text(test) + " " + (test.entry.name ? test.entry.name : ""));
-  if (test.exec_time) write(" <" + fixed_decimal_seconds(*test.exec_time, 3) + "s>");
+  if (show_times_ && test.exec_time) write(" <" + fixed_decimal_seconds(*test.exec_time, 3) + "s>");
   write("\n");
 }
 

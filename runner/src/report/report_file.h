@@ -32,6 +32,7 @@ class ReportFile : public ReportStream {
   void finish() override;
   void changed(bool failure) override;
   void complete_with(std::function<std::string()> ending) override;
+  bool is_file() const override { return true; }
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -25,6 +25,11 @@ struct ReportSettings {
   std::vector<std::string> junit_files;
   // The JSON event stream written to a file besides the console.
   std::optional<std::string> json_file;
+  // The HTML run report written to a file besides the console.
+  std::optional<std::string> html_file;
+  // The listeners the program added take part (not in a child of the isolated mode, whose
+  // parent reports).
+  bool with_listeners = true;
 };
 
 }  // namespace runner

@@ -17,6 +17,11 @@ class StdoutStream : public ReportStream {
 
 }  // namespace
 
+ReportDetail report_detail(const ReportStream& stream, bool show_times) {
+  if (stream.is_file()) return ReportDetail::file;
+  return show_times ? ReportDetail::console_timed : ReportDetail::console;
+}
+
 std::unique_ptr<ReportStream> stdout_stream() {
   return std::make_unique<StdoutStream>();
 }

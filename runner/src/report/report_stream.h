@@ -9,6 +9,12 @@
 
 namespace runner {
 
+// How much a machine-readable report tells, by where it goes. Standard output keeps the console
+// formats as they are: a test's time only with the run's time options. A report file is read by
+// a CI and tells everything: every test's time and the run's, and in the JUnit document a
+// message on each failure, time-outs marked as such and ignored tests as skipped cases.
+enum class ReportDetail { console, console_timed, file };
+
 class ReportStream {
  public:
   virtual ~ReportStream() = default;
@@ -23,7 +29,13 @@ class ReportStream {
   // (the JUnit document's body; nothing for the JSON lines). It is called on a thread of the
   // stream's own, so it must lock what it reads.
   virtual void complete_with(std::function<std::string()> /*ending*/) {}
+  // Whether this is a report file rather than standard output.
+  virtual bool is_file() const { return false; }
 };
+
+// The detail of a report written to `stream`: a file's, else the console's, with test times
+// when `show_times` (the run's time options are on).
+ReportDetail report_detail(const ReportStream& stream, bool show_times);
 
 // Standard output, each write flushed at once.
 std::unique_ptr<ReportStream> stdout_stream();

@@ -48,14 +48,15 @@ function(install_runner prefix)
   set(package_pattern "^lib[^/]*/cmake/runner/[^/]+\\.cmake$")
   foreach(file IN LISTS installed)
     if(NOT file MATCHES "^include/runner/[^/]+\\.h$" AND NOT file MATCHES "${library_pattern}"
-       AND NOT file MATCHES "${package_pattern}")
+       AND NOT file MATCHES "${package_pattern}"
+       AND NOT file MATCHES "^share/runner/unstable_options\\.cpp$")
       fail_check("installing the build installed ${file}, which is not part of the runner")
     endif()
   endforeach()
   foreach(expected "include/runner/test\\.h" "(lib)?runner\\.(a|lib)" "(lib)?runner_main\\.(a|lib)"
                    "(lib)?runner_subprocess\\.(a|lib)" "(lib)?runner_base\\.(a|lib)"
                    "runnerConfig\\.cmake" "runnerConfigVersion\\.cmake" "runnerTargets\\.cmake"
-                   "RunnerDiscoverTests\\.cmake")
+                   "RunnerDiscoverTests\\.cmake" "share/runner/unstable_options\\.cpp")
     set(found ${installed})
     list(FILTER found INCLUDE REGEX "(^|/)${expected}$")
     if(NOT found)
@@ -188,4 +189,20 @@ foreach(name IN LISTS EXPECTED_DISABLED)
     fail_check("ctest does not report ${name} as not run (disabled):\n${ctest_output}")
   endif()
 endforeach()
+
+# The program opened the unstable-options gate through its target property: a machine-readable
+# format needs neither TESTRUN_UNSTABLE nor -Z.
+file(GLOB_RECURSE program ${build_dir}/consumer_tests ${build_dir}/consumer_tests.exe)
+list(GET program 0 program)
+set(emulator_command "")
+if(EMULATOR)
+  separate_arguments(emulator_command UNIX_COMMAND "${EMULATOR}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=TESTRUN_UNSTABLE ${emulator_command}
+                        ${program} --format junit --exact adds_up
+                RESULT_VARIABLE result OUTPUT_VARIABLE junit_output ERROR_VARIABLE junit_output)
+if(NOT result EQUAL 0 OR NOT junit_output MATCHES "<testsuites")
+  fail_check("its program, which opened the unstable-options gate, refused --format junit "
+             "(${result}):\n${junit_output}")
+endif()
 message(STATUS "${ROUTE} consumer: ${ctest_output}")

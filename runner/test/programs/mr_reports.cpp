@@ -113,9 +113,11 @@ int main(int argc, char** argv) {
   runner::set_thread_display_name("main");
   std::unique_ptr<runner::Report> report;
   if (mode == "json")
-    report = std::make_unique<runner::JsonReport>(runner::stdout_stream(), options.show_output);
+    report = std::make_unique<runner::JsonReport>(runner::stdout_stream(), options.show_output,
+                                                  options.time_options.has_value());
   if (mode == "junit")
-    report = std::make_unique<runner::JunitReport>(runner::stdout_stream(), options.show_output);
+    report = std::make_unique<runner::JunitReport>(runner::stdout_stream(), options.show_output,
+                                                   options.time_options.has_value());
   if (!report) {
     std::cerr << "usage: mr_reports json|junit|list [options]\n";
     return 2;

@@ -49,7 +49,7 @@ ProgramResult run_runner_program(std::vector<std::string> argv, const EnvChanges
        {"TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX",
         "TEST_SHARD_STATUS_FILE", "XML_OUTPUT_FILE", "TESTBRIDGE_TEST_ONLY",
         "TEST_PREMATURE_EXIT_FILE", "TESTRUN_JUNIT_FILE", "TESTRUN_JSON_FILE", "TESTRUN_ISOLATE",
-        "TESTRUN_BACKTRACE"}) {
+        "TESTRUN_BACKTRACE", "TESTRUN_HTML_FILE", "TEST_TIMEOUT", "TESTRUN_TIMEOUT"}) {
     changes.emplace_back(protocol, std::nullopt);
   }
   changes.insert(changes.end(), env.begin(), env.end());

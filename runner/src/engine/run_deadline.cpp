@@ -1,0 +1,69 @@
+#include "engine/run_deadline.h"
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+
+#include "engine/crash_guard.h"
+#include "engine/fatal.h"
+#include "platform/process_age.h"
+#include "util/number_format.h"
+
+namespace runner {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string seconds_text(std::chrono::nanoseconds duration) {
+  return shortest_seconds(duration) + " s";
+}
+
+TimeRunOut time_run_out(std::chrono::seconds timeout) {
+  std::string margin = seconds_text(deadline_margin(timeout));
+  std::string limit = seconds_text(timeout);
+  return {
+      "stopped " + margin + " ahead of the run's time limit of " + limit,
+      "still running when the run was stopped " + margin + " ahead of its time limit of " + limit,
+      "note: the time limit is the test engine's (TEST_TIMEOUT, else TESTRUN_TIMEOUT); the "
+      "run stops ahead of it so that its reports are complete"};
+}
+
+}  // namespace
+
+std::chrono::milliseconds deadline_margin(std::chrono::seconds timeout) {
+  using std::chrono::milliseconds;
+  milliseconds margin =
+      std::clamp(milliseconds(timeout) / 10, milliseconds(2000), milliseconds(10'000));
+  return std::min(margin, milliseconds(timeout) / 2);
+}
+
+RunDeadline::RunDeadline(std::chrono::seconds timeout) {
+  // Counted from the process's start, not from now: the engine's clock started with the
+  // process, before the program's loading and static set-up.
+  Clock::time_point started = Clock::now() - process_age();
+  Clock::time_point when = started + (timeout - deadline_margin(timeout));
+  try {
+    thread_ = std::thread([this, when, timeout] { wait_and_end(when, timeout); });
+  } catch (const std::system_error& error) {
+    fatal(std::string("cannot start the thread that keeps the run's time limit: ") + error.what());
+  }
+}
+
+RunDeadline::~RunDeadline() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+  }
+  stop_.notify_all();
+  thread_.join();
+}
+
+void RunDeadline::wait_and_end(Clock::time_point when, std::chrono::seconds timeout) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stop_.wait_until(lock, when, [this] { return stopped_; })) return;
+  }
+  end_run_out_of_time(time_run_out(timeout));
+}
+
+}  // namespace runner
