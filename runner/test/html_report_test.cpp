@@ -263,9 +263,10 @@ TEST_F(HtmlEvents, TheSlowestTestsByMeasuredDurationTenAtMost) {
     end(name, ms == 12 ? OutcomeKind::Ignored : OutcomeKind::Ok, ms);
   }
   finish(counted(12, 11, 0, 1));
-  EXPECT_EQ(page().names_in("slowest"), (std::vector<std::string>{"t11", "t10", "t9", "t8", "t7",
-                                                                  "t6", "t5", "t4", "t3", "t2"}));
-  const Bar* slowest = page().bar("t11");
+  Page read = page();
+  EXPECT_EQ(read.names_in("slowest"), (std::vector<std::string>{"t11", "t10", "t9", "t8", "t7",
+                                                                "t6", "t5", "t4", "t3", "t2"}));
+  const Bar* slowest = read.bar("t11");
   ASSERT_NE(slowest, nullptr);
   EXPECT_EQ(slowest->took, 11'000);
 }
