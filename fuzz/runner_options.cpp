@@ -78,9 +78,10 @@ void check_result(const ParseResult& result, const std::vector<std::string>& arg
     fuzz::require(help->text.rfind("Usage: ", 0) == 0, "the help starts with the usage line");
     return;
   }
-  const auto& [accepted, warnings] = std::get<ParsedOptions>(result);
+  const auto& [accepted, warnings, notices] = std::get<ParsedOptions>(result);
   const RunnerOptions* options = &accepted;
   fuzz::require(warnings.size() == (options->logfile ? 1u : 0u), "only --logfile warns");
+  fuzz::require(notices.size() <= 2, "at most the two shuffle settings are noticed");
   fuzz::require(is_subsequence(options->filters, words), "filters are words, in their order");
   fuzz::require(!options->test_threads || *options->test_threads > 0, "at least one thread");
   fuzz::require(!options->test_threads || !options->threads_setting,
