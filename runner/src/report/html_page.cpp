@@ -11,45 +11,38 @@ namespace {
 
 using std::chrono::nanoseconds;
 
-// The class a test's outcome goes by in the page's style and data.
-const char* state_class(const PageTest& test) {
-  if (!test.outcome) return "running";
+// How the page names a test's state: the class its style and data go by, and the word shown.
+struct StateNames {
+  const char* css_class;
+  const char* word;
+};
+
+StateNames state_names(const PageTest& test) {
+  if (!test.outcome) return {"running", "running"};
   switch (*test.outcome) {
     case OutcomeKind::Ok:
-      return "ok";
+      return {"ok", "ok"};
     case OutcomeKind::Failed:
     case OutcomeKind::FailedWithMessage:
-      return "failed";
+      break;
     case OutcomeKind::Crashed:
-      return "crashed";
+      return {"crashed", "crashed"};
     case OutcomeKind::TimeLimitExceeded:
-      return "timeout";
+      return {"timeout", "time limit exceeded"};
     case OutcomeKind::Ignored:
-      return "ignored";
+      return {"ignored", "ignored"};
     case OutcomeKind::Benchmarked:
-      return "bench";
+      return {"bench", "measured"};
   }
-  return "failed";
+  return {"failed", "failed"};
+}
+
+const char* state_class(const PageTest& test) {
+  return state_names(test).css_class;
 }
 
 const char* state_word(const PageTest& test) {
-  if (!test.outcome) return "running";
-  switch (*test.outcome) {
-    case OutcomeKind::Ok:
-      return "ok";
-    case OutcomeKind::Failed:
-    case OutcomeKind::FailedWithMessage:
-      return "failed";
-    case OutcomeKind::Crashed:
-      return "crashed";
-    case OutcomeKind::TimeLimitExceeded:
-      return "time limit exceeded";
-    case OutcomeKind::Ignored:
-      return "ignored";
-    case OutcomeKind::Benchmarked:
-      return "measured";
-  }
-  return "failed";
+  return state_names(test).word;
 }
 
 bool failed(const PageTest& test) {

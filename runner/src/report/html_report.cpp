@@ -103,10 +103,7 @@ class HtmlReport : public QuietReport {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       std::chrono::nanoseconds now = since_start();
-      for (std::size_t index : running_) {
-        run_.tests[index].end = now;
-        run_.tests[index].duration = now - run_.tests[index].start;
-      }
+      end_running_tests_at(now);
       run_.finished = true;
       run_.total = state.total;
       run_.passed = state.passed;
@@ -129,12 +126,18 @@ class HtmlReport : public QuietReport {
   std::string snapshot() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::chrono::nanoseconds now = since_start();
+    end_running_tests_at(now);
+    run_.elapsed = now;
+    return html_page(run_);
+  }
+
+  // The tests still running, as they stand at `now`: their bars reach it. The caller holds the
+  // lock.
+  void end_running_tests_at(std::chrono::nanoseconds now) {
     for (std::size_t index : running_) {
       run_.tests[index].end = now;
       run_.tests[index].duration = now - run_.tests[index].start;
     }
-    run_.elapsed = now;
-    return html_page(run_);
   }
 
   std::chrono::nanoseconds since_start() const {
