@@ -1,7 +1,7 @@
 # Configures, builds and tests the consumer project (PROJECT_DIR) in a fresh WORK_DIR, the
 # runner taken by ROUTE, as its user would; fails unless CTest ran exactly the consumer's own
 # tests (project/expected.cmake), those expected to pass passing and the ignored one disabled.
-#   cmake -DROUTE=add_subdirectory|find_package|fetchcontent -DREPOSITORY=<repository>
+#   cmake -DROUTE=find_package|fetchcontent -DREPOSITORY=<repository>
 #         -DPROJECT_DIR=<consumer project> -DWORK_DIR=<scratch directory>
 #         -DINSTALL_FROM=<build to install the runner from, for find_package>
 #         -DGENERATOR=<generator> [-DMAKE_PROGRAM=<path>] [-DBUILD_TYPE=<type>]
