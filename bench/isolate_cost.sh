@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # The isolated mode's cost per test (TESTRUN_ISOLATE=1: each test in a child process) next to
-# one start of the program. Builds a program of 200 empty tests against the runner of a build
-# directory, then takes the median wall time of RUNS runs of each of:
+# one bare start of the program. Builds a program of 200 empty tests against the runner of a
+# build directory, then runs, interleaved, RUNS times each of:
+#   start      one start of the program whose filter selects no test: it starts, reads its
+#              settings, runs nothing and ends
 #   threaded   the 200 tests on threads (--test-threads 1 and 2)
 #   isolated   the 200 tests each in a child process (--test-threads 1 and 2)
-#   start      one start of the program that lists its tests (--list)
-# and prints the extra time per test of the isolated mode over the threaded one, and that
-# time over one start. A Windows build (a cross build whose tests run under Wine) runs the
-# program under cmake/wine-run, in the build's Wine prefix.
+# and prints the medians of their CPU time (user + system, the program and every process it
+# starts) and wall time, and the isolated mode's cost per test, (isolated - start) / 200, as a
+# multiple of one start. CPU time is the measure that counts: on a shared machine wall time
+# includes waiting for a core. A Windows build (a cross build whose tests run under Wine) runs
+# the program under cmake/wine-run, in the build's Wine prefix; its CPU time is that of the Wine
+# processes the run starts (the Wine server, started once beforehand, is not among them).
 #
 #   bench/isolate_cost.sh [BUILD_DIR] [RUNS]
 #
@@ -67,41 +71,88 @@ fi
 "$cxx" -std=c++20 -O2 -I"$root/runner/include" "$work/empty_tests.cpp" "$runner_lib" \
   "$process_lib" "$base_lib" "${flags[@]}" -o "$program"
 
+# Starts a program as the isolated mode starts its children (posix_spawn: a shell's fork, whose
+# copy of the shell would count as part of the program's start, costs as much as a start here)
+# with its output dropped, and prints the wall time and the CPU time (user + system) of the
+# program and everything it started, in microseconds.
+cat >"$work/launch.cpp" <<'LAUNCH'
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+
+extern char** environ;
+
+int main(int, char** argv) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[1], &actions, nullptr, argv + 1, environ) != 0) return 2;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return 2;
+  auto wall = std::chrono::steady_clock::now() - start;
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto micros = [](const timeval& t) { return t.tv_sec * 1000000L + t.tv_usec; };
+  std::printf("%ld %ld\n",
+              static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(wall).count()),
+              micros(usage.ru_utime) + micros(usage.ru_stime));
+  return 0;
+}
+LAUNCH
+"${HOST_CXX:-c++}" -std=c++20 -O2 "$work/launch.cpp" -o "$work/launch"
+
 unset TESTRUN_ISOLATE TESTRUN_THREADS TESTRUN_NOCAPTURE
-# Microseconds of wall time of one run of the program, isolated or not ("1" or ""), with the
+# "WALL CPU" in microseconds for one run of the program, isolated or not ("1" or ""), with the
 # given words.
 time_once() {
   local isolate=$1
   shift
-  local start end
-  start=${EPOCHREALTIME/[.,]/}
   if [[ -n $isolate ]]; then
-    TESTRUN_ISOLATE=1 "${run[@]}" "$program" "$@" >/dev/null
+    TESTRUN_ISOLATE=1 "$work/launch" "${run[@]}" "$program" "$@"
   else
-    "${run[@]}" "$program" "$@" >/dev/null
+    "$work/launch" "${run[@]}" "$program" "$@"
   fi
-  end=${EPOCHREALTIME/[.,]/}
-  echo $((end - start))
 }
 
-# The median of RUNS timings, in milliseconds with three decimals.
+# The median of a column of numbers (microseconds), in milliseconds with three decimals.
 median_ms() {
-  local samples=()
-  for ((i = 0; i < runs; i++)); do samples+=("$(time_once "$@")"); done
-  printf '%s\n' "${samples[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p" |
-    awk '{ printf "%.3f", $1 / 1000 }'
+  sort -n | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] / 1000 }'
 }
 
-time_once "" --list >/dev/null  # the first start under Wine brings its server up
-start=$(median_ms "" --list)
-echo "program: $tests empty tests; build: $build; median of $runs runs"
-echo "one start (--list): $start ms"
+none=(--exact -- "no test has this name")
+kinds=(start threaded1 isolated1 threaded2 isolated2)
+time_once "" "${none[@]}" >/dev/null  # the first start under Wine brings its server up
+declare -A wall cpu
+for ((i = 0; i < runs; i++)); do
+  for kind in "${kinds[@]}"; do
+    case $kind in
+      start) sample=$(time_once "" "${none[@]}") ;;
+      threaded*) sample=$(time_once "" --test-threads "${kind: -1}") ;;
+      isolated*) sample=$(time_once 1 --test-threads "${kind: -1}") ;;
+    esac
+    wall[$kind]+="${sample% *}"$'\n'
+    cpu[$kind]+="${sample#* }"$'\n'
+  done
+done
+median() { printf '%s' "$1" | median_ms; }
+start_cpu=$(median "${cpu[start]}")
+start_wall=$(median "${wall[start]}")
+echo "program: $tests empty tests; build: $build; median of $runs interleaved runs"
+echo "one start (a filter that selects no test): CPU $start_cpu ms, wall $start_wall ms"
 for threads in 1 2; do
-  threaded=$(median_ms "" --test-threads "$threads")
-  isolated=$(median_ms 1 --test-threads "$threads")
-  awk -v t="$threads" -v a="$threaded" -v b="$isolated" -v s="$start" -v n="$tests" 'BEGIN {
-    per = (b - a) / n
-    printf "%s thread(s): threaded %.1f ms, isolated %.1f ms: %.3f ms more per test = %.2f starts\n",
-           t, a, b, per, per / s
-  }'
+  awk -v t="$threads" -v n="$tests" -v s="$start_cpu" -v sw="$start_wall" \
+    -v tc="$(median "${cpu[threaded$threads]}")" -v tw="$(median "${wall[threaded$threads]}")" \
+    -v ic="$(median "${cpu[isolated$threads]}")" -v iw="$(median "${wall[isolated$threads]}")" '
+    BEGIN {
+      per = (ic - s) / n
+      per_wall = (iw - sw) / n
+      printf "%s thread(s): CPU threaded %.1f ms, isolated %.1f ms: %.3f ms per test = %.2f starts;", t, tc, ic, per, per / s
+      printf " wall threaded %.1f ms, isolated %.1f ms: %.3f ms per test = %.2f starts\n", tw, iw, per_wall, per_wall / sw
+    }'
 done

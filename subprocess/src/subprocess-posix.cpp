@@ -84,16 +84,32 @@ class SigpipeGuard {
   bool raised_ = false;
 };
 
-std::vector<std::string> child_environment(const std::vector<EnvChange>& changes) {
-  std::vector<std::string> env;
+// A child's environment: the inherited entries that no change names, pointed to where they
+// are, then the set values (the last change of a name winning), which `storage` holds.
+struct ChildEnvironment {
+  std::vector<std::string> storage;
+  std::vector<char*> entries;  // null-terminated, for execve
+};
+
+ChildEnvironment child_environment(const std::vector<EnvChange>& changes) {
+  ChildEnvironment env;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    env.emplace_back(*entry);
+    std::string_view text(*entry);
+    std::string_view name = text.substr(0, text.find('='));
+    if (std::none_of(changes.begin(), changes.end(),
+                     [&](const EnvChange& change) { return change.name == name; })) {
+      env.entries.push_back(*entry);
+    }
   }
-  for (const EnvChange& change : changes) {
-    std::string prefix = change.name + "=";
-    std::erase_if(env, [&](const std::string& e) { return e.starts_with(prefix); });
-    if (change.value) env.push_back(prefix + *change.value);
+  for (auto change = changes.begin(); change != changes.end(); ++change) {
+    if (!change->value) continue;
+    auto later = std::find_if(change + 1, changes.end(),
+                              [&](const EnvChange& other) { return other.name == change->name; });
+    if (later == changes.end()) env.storage.push_back(change->name + "=" + *change->value);
   }
+  // Pointed to only now: the storage no longer grows.
+  for (std::string& text : env.storage) env.entries.push_back(text.data());
+  env.entries.push_back(nullptr);
   return env;
 }
 
@@ -248,7 +264,10 @@ bool pump(Exchange& x, Child& child, NativeHandle process, Linger& linger,
     if (timeout == 0 && Clock::now() >= deadline) return false;
     int ready = timeout == 0 ? 0 : ::poll(fds, 4, timeout);
     if (ready < 0 && errno != EINTR) return false;
-    if (watch_end && std::holds_alternative<ExitStatus>(child.try_wait())) {
+    // With a process descriptor the child's end is looked at only once it has signalled it,
+    // not at every arrival of output.
+    const bool may_have_ended = process == Pipe::CLOSED || (ready > 0 && fds[3].revents != 0);
+    if (watch_end && may_have_ended && std::holds_alternative<ExitStatus>(child.try_wait())) {
       linger.until = Clock::now() + *linger.after_exit;
     }
     if (linger.until && Clock::now() >= *linger.until) {
@@ -306,13 +325,12 @@ std::variant<Child, OsError> Child::spawn(const SpawnSpec& spec) {
 
   std::vector<std::string> arg_texts{spec.program};
   arg_texts.insert(arg_texts.end(), spec.args.begin(), spec.args.end());
-  std::vector<std::string> env_texts = child_environment(spec.env);
+  ChildEnvironment env = child_environment(spec.env);
   std::vector<char*> argv = pointers_to(arg_texts);
-  std::vector<char*> envp = pointers_to(env_texts);
 
   pid_t pid = -1;
   int rc = posix_spawn(&pid, spec.program.c_str(), setup.actions(), setup.attributes(), argv.data(),
-                       envp.data());
+                       env.entries.data());
   for (const StreamEnds& e : ends) close_fd(e.child);
   if (rc != 0) {
     for (const StreamEnds& e : ends) close_fd(e.parent);

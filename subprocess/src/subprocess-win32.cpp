@@ -417,10 +417,15 @@ Communicated communicate(Child& child, const std::optional<std::string>& input,
                          std::optional<std::chrono::milliseconds> after_exit) {
   Pipe in = child.take_stdin();
   if (!input || input->empty()) in.close();  // nothing to send: the child sees the end at once
-  Worker<void> writer([in = std::move(in), &input]() mutable {
-    if (in.is_open()) write_all(in, *input);  // a child that stopped reading is not an error
-    in.close();  // now: the task, and with it this lambda, lives as long as the worker
-  });
+  // Starting a thread costs much (more still under Wine): one writes only when there is
+  // something to write.
+  std::optional<Worker<void>> writer;
+  if (in.is_open()) {
+    writer.emplace([in = std::move(in), &input]() mutable {
+      write_all(in, *input);  // a child that stopped reading is not an error
+      in.close();             // now: the task, and with it this lambda, lives as long as the worker
+    });
+  }
   Worker<Drained> out([pipe = child.take_stdout()]() mutable { return drain(std::move(pipe)); });
   Worker<Drained> err([pipe = child.take_stderr()]() mutable { return drain(std::move(pipe)); });
   if (after_exit) {
@@ -441,7 +446,7 @@ Communicated communicate(Child& child, const std::optional<std::string>& input,
     child.kill_and_reap();  // its pipes close with it, which ends the threads
     return TimedOut{};
   }
-  writer.get();
+  if (writer) writer->get();
   Drained out_bytes = out.get(), err_bytes = err.get();
   return Finished{*std::get<std::optional<ExitStatus>>(waited), std::move(out_bytes.bytes),
                   std::move(err_bytes.bytes), out_bytes.error ? out_bytes.error : err_bytes.error};

@@ -134,8 +134,14 @@ TEST(Spawn, EnvironmentChangesApplyOnTopOfTheInheritedOne) {
       {{{"SUBPROCESS_TEST_VAR", "set"}, {"SUBPROCESS_TEST_VAR", std::nullopt}},
        "SUBPROCESS_TEST_VAR",
        "<unset>"},
+      {{{"SUBPROCESS_TEST_VAR", "first"}, {"OTHER", "x"}, {"SUBPROCESS_TEST_VAR", "again"}},
+       "SUBPROCESS_TEST_VAR",
+       "again"},
       {{{"PATH", std::nullopt}}, "PATH", "<unset>"},
       {{{"OTHER", "x"}}, "PATH", inherited},
+      // A name that begins another one changes only itself.
+      {{{"PAT", std::nullopt}}, "PATH", inherited},
+      {{{"PAT", "x"}}, "PATH", inherited},
   };
   for (const Case& c : cases) {
     SpawnSpec spec = child({"env", c.name});

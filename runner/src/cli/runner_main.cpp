@@ -157,7 +157,8 @@ int run_parsed(const ParseResult& parsed, std::span<const TestEntry* const> regi
     for (const std::string& notice : notices) stderr_write(notice + "\n");
     set_failure_backtraces(options.backtrace);
     print_warnings(options, warnings);
-    check_registry(registry);
+    // A child of the isolated mode is this same program, whose registry its parent checked.
+    if (!options.isolated_child) check_registry(registry);
     if (options.list) {
       list_tests(options, registry);
       return 0;
