@@ -1,5 +1,6 @@
 #include "data_dir.h"
 
+#include <runner/show_value.h>
 #include <runner/test.h>
 
 #include <map>

@@ -1,5 +1,6 @@
 #include "identity.h"
 
+#include <runner/show_value.h>
 #include <runner/test.h>
 
 #include <string>

@@ -1,5 +1,6 @@
 #include "perch_record.h"
 
+#include <runner/show_value.h>
 #include <runner/test.h>
 
 namespace perch_record {

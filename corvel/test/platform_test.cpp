@@ -1,5 +1,6 @@
 // The operating-system layer: renames that must or must not replace, unique temporary files,
 // the lock file's content and the process checks that cleanup relies on.
+#include <runner/runner.h>
 #include <runner/test.h>
 
 #include <filesystem>

@@ -1,5 +1,6 @@
 // The built executable: a waiting poll is woken by senders, ends when its perch is stopped or
 // removed, and hands every message out exactly once.
+#include <runner/runner.h>
 #include <runner/test.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The built executable at its boundaries: bytes on the standard streams pass unchanged, and
 // paths, arguments and environment values outside ASCII arrive intact (on Windows they have to
 // be read as UTF-16 rather than in the ANSI code page).
+#include <runner/show_value.h>
 #include <runner/test.h>
 
 #include <filesystem>

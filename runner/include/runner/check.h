@@ -3,17 +3,12 @@
 // forms and RUNNER_EXPECT record the failure and let the test go on, and it fails at its end.
 #pragma once
 
-#include <functional>
-#include <optional>
-#include <sstream>
-#include <string>
-#include <string_view>
+#include <cstddef>
 #include <type_traits>
 #include <typeinfo>
-#include <utility>
 
-#include "runner/runner.h"
-#include "runner/show_value.h"
+#include "runner/detail/text_ref.h"
+#include "runner/detail/value_ref.h"
 #include "runner/source_location.h"
 
 // Fails the test unless the condition holds, with "assertion failed: " and the condition as
@@ -50,25 +45,63 @@
 
 namespace runner {
 
+// The exception runner::fail throws (runner/runner.h).
+class TestFailure;
+
 namespace detail {
 
 enum class Comparison { eq, ne, lt, le, gt, ge };
 
-// RUNNER_CHECK's and RUNNER_EXPECT's failures: `values` is empty or the values' lines.
-[[noreturn]] void check_failed(const char* condition, const std::string& values,
+// The values' lines of a failed comparison, laid out by the library; empty when none.
+class ValuesText {
+ public:
+  ValuesText() noexcept = default;
+  ValuesText(ValuesText&& other) noexcept : text_(other.text_) { other.text_ = nullptr; }
+  ValuesText& operator=(ValuesText&&) = delete;
+  ~ValuesText() {
+    if (text_ != nullptr) release(text_);
+  }
+  // The text, or null when there is none.
+  const char* c_str() const noexcept { return text_; }
+
+ private:
+  friend ValuesText compared_values_text(ValueRef left, ValueRef right);
+  static void release(char* text) noexcept;
+  char* text_ = nullptr;
+};
+
+// The lines a failed comparison shows under its first line (see compared_values in
+// runner/show_value.h).
+ValuesText compared_values_text(ValueRef left, ValueRef right);
+
+// RUNNER_CHECK's and RUNNER_EXPECT's failures, with the values' lines when there are any.
+[[noreturn]] void check_failed(const char* condition, const ValuesText& values,
                                SourceLocation where);
-void expect_failed(const char* condition, const std::string& values, SourceLocation where);
+void expect_failed(const char* condition, const ValuesText& values, SourceLocation where);
 // A comparison's failure: "assertion `left OP right` failed[: message]" and both values.
-[[noreturn]] void comparison_failed(Comparison comparison, std::string_view message,
-                                    const std::string& values, SourceLocation where);
-void comparison_expect_failed(Comparison comparison, std::string_view message,
-                              const std::string& values, SourceLocation where);
-// check_near's and check_same's failures.
-[[noreturn]] void near_failed(std::string_view message, const std::string& values,
+[[noreturn]] void comparison_failed(Comparison comparison, TextRef message, ValueRef left,
+                                    ValueRef right, SourceLocation where);
+void comparison_expect_failed(Comparison comparison, TextRef message, ValueRef left, ValueRef right,
                               SourceLocation where);
-void near_expect_failed(std::string_view message, const std::string& values, SourceLocation where);
-[[noreturn]] void same_failed(std::string_view message, const std::string& values,
+
+// check_near's operands and tolerance in the type it compares them in, which `kind` names.
+struct NearNumbers {
+  enum class Kind { float_type, double_type, long_double_type };
+  Kind kind;
+  long double left, right, tolerance;
+};
+// check_near's failures: both values, the tolerance and the difference.
+[[noreturn]] void near_failed(TextRef message, const NearNumbers& numbers, SourceLocation where);
+void near_expect_failed(TextRef message, const NearNumbers& numbers, SourceLocation where);
+
+// A pointer as check_same shows it: its address, and a C string's text beside it.
+struct SamePointer {
+  const void* address;
+  const char* text;  // non-null: a char pointer's text
+};
+[[noreturn]] void same_failed(TextRef message, SamePointer left, SamePointer right,
                               SourceLocation where);
+
 // The type check_near compares in: the operands' common type, double for integers.
 template <class L, class R, class Tolerance>
 using NearType = std::conditional_t<std::is_floating_point_v<std::common_type_t<L, R, Tolerance>>,
@@ -86,21 +119,28 @@ bool is_near(Number left, Number right, Number tolerance) {
   return left == right || distance(left, right) <= tolerance;
 }
 
-// Whether the operands, taken in their common type, are farther apart than the tolerance; if so
-// `values` shows both, the tolerance and the difference.
+// The operands, taken in their common type, for a check that they are near.
 template <class L, class R, class Tolerance>
-bool is_far(const L& left, const R& right, const Tolerance& tolerance, std::string& values) {
+NearNumbers near_numbers(const L& left, const R& right, const Tolerance& tolerance) {
   using Number = NearType<L, R, Tolerance>;
-  Number l = static_cast<Number>(left), r = static_cast<Number>(right);
-  Number t = static_cast<Number>(tolerance);
-  if (is_near(l, r, t)) return false;
-  values = "  left: " + float_text(l) + "\n right: " + float_text(r) +
-           "\n tolerance: " + float_text(t) + "\n difference: " + float_text(distance(l, r));
-  return true;
+  constexpr NearNumbers::Kind kind = std::is_same_v<Number, float> ? NearNumbers::Kind::float_type
+                                     : std::is_same_v<Number, double>
+                                         ? NearNumbers::Kind::double_type
+                                         : NearNumbers::Kind::long_double_type;
+  return {kind, static_cast<Number>(left), static_cast<Number>(right),
+          static_cast<Number>(tolerance)};
 }
-// A pointer's address as shown by check_same.
-std::string address_text(const void* address);
-// check_throws's failures: nothing thrown, or (called in a handler) the wrong exception.
+
+// Whether the operands, taken in their common type, are within the tolerance.
+template <class L, class R, class Tolerance>
+bool near(const L& left, const R& right, const Tolerance& tolerance) {
+  using Number = NearType<L, R, Tolerance>;
+  return is_near(static_cast<Number>(left), static_cast<Number>(right),
+                 static_cast<Number>(tolerance));
+}
+
+// check_throws's failures: nothing thrown, or (called in a handler) the wrong exception; a
+// test failure being handled is thrown on untouched.
 [[noreturn]] void nothing_thrown(const std::type_info& expected, SourceLocation where);
 [[noreturn]] void other_exception_thrown(const std::type_info& expected, SourceLocation where);
 
@@ -108,32 +148,32 @@ std::string address_text(const void* address);
 template <class T>
 concept Integer = std::is_integral_v<T> && !std::is_same_v<T, bool>;
 
-// Text that is not a C string: std::string, std::string_view and what converts to them.
+// Text that is not a C string: std::string, std::string_view and their kind.
 template <class T>
-concept StringType = !CString<T> && std::is_convertible_v<const T&, std::string_view> &&
-                     !std::is_same_v<T, std::nullptr_t>;
+concept StringType = !CString<T> && StringLike<T>;
 
 template <class T>
 concept Text = CString<T> || StringType<T>;
 
-// A C string as an operand that compares by content; a null pointer is less than any text.
-template <class T>
-std::optional<std::string_view> c_string(const T& text) {
-  if constexpr (CharArray<T>) {
-    return array_text(text);
-  } else {
-    if (text == nullptr) return std::nullopt;
-    return std::string_view(text);
-  }
-}
+// A text operand compared by content: null for a null C string, which is less than any text.
+struct ComparedText {
+  const char* data;  // null: a null C string
+  std::size_t size;
+};
 
-// What a comparison compares: a C string by content when the other side is text too.
-template <class T, class Other>
-decltype(auto) operand(const T& value) {
-  if constexpr (CString<T> && Text<Other>) {
-    return c_string(value);
+// Compares two texts by their bytes, as unsigned chars, a null one first: <0, 0 or >0.
+int compare_texts(ComparedText left, ComparedText right) noexcept;
+
+template <class T>
+ComparedText compared_text(const T& text) {
+  if constexpr (CharArray<T>) {
+    return {text, array_text_size(text)};
+  } else if constexpr (CharPointer<T>) {
+    if (text == nullptr) return {nullptr, 0};
+    TextRef ref(text);
+    return {ref.data(), ref.size()};
   } else {
-    return (value);
+    return {text.data(), text.size()};
   }
 }
 
@@ -142,51 +182,69 @@ template <class L, class R>
 inline constexpr bool ambiguous_char_pointers =
     CharPointer<std::remove_cv_t<L>>&& CharPointer<std::remove_cv_t<R>>;
 
+template <Comparison C>
+constexpr bool ordered(int order) {
+  if constexpr (C == Comparison::eq) {
+    return order == 0;
+  } else if constexpr (C == Comparison::ne) {
+    return order != 0;
+  } else if constexpr (C == Comparison::lt) {
+    return order < 0;
+  } else if constexpr (C == Comparison::le) {
+    return order <= 0;
+  } else if constexpr (C == Comparison::gt) {
+    return order > 0;
+  } else {
+    return order >= 0;
+  }
+}
+
+// -1, 0 or 1 as integers of any types compare by value.
+template <class L, class R>
+constexpr int integer_order(L left, R right) {
+  if constexpr (std::is_signed_v<L> == std::is_signed_v<R>) {
+    return left < right ? -1 : right < left ? 1 : 0;
+  } else if constexpr (std::is_signed_v<L>) {
+    if (left < 0) return -1;
+    auto l = static_cast<std::make_unsigned_t<L>>(left);
+    return l < right ? -1 : right < l ? 1 : 0;
+  } else {
+    if (right < 0) return 1;
+    auto r = static_cast<std::make_unsigned_t<R>>(right);
+    return left < r ? -1 : r < left ? 1 : 0;
+  }
+}
+
 template <Comparison C, class L, class R>
 bool holds(const L& left, const R& right) {
   static_assert(!ambiguous_char_pointers<L, R>,
                 "comparing two char pointers: compare their text through std::string_view, or "
                 "their addresses with runner::check_same");
   if constexpr (Integer<L> && Integer<R>) {
-    // Promotion makes characters standard integers, which the std::cmp_ functions take.
-    auto l = +left;
-    auto r = +right;
-    if constexpr (C == Comparison::eq) {
-      return std::cmp_equal(l, r);
-    } else if constexpr (C == Comparison::ne) {
-      return std::cmp_not_equal(l, r);
-    } else if constexpr (C == Comparison::lt) {
-      return std::cmp_less(l, r);
-    } else if constexpr (C == Comparison::le) {
-      return std::cmp_less_equal(l, r);
-    } else if constexpr (C == Comparison::gt) {
-      return std::cmp_greater(l, r);
-    } else {
-      return std::cmp_greater_equal(l, r);
-    }
+    // Promotion makes characters standard integers.
+    return ordered<C>(integer_order(+left, +right));
+  } else if constexpr ((CString<L> && Text<R>) || (Text<L> && CString<R>)) {
+    // A C string compares by content when the other side is text too.
+    return ordered<C>(compare_texts(compared_text(left), compared_text(right)));
+  } else if constexpr (C == Comparison::eq) {
+    return static_cast<bool>(left == right);
+  } else if constexpr (C == Comparison::ne) {
+    return static_cast<bool>(left != right);
+  } else if constexpr (C == Comparison::lt) {
+    return static_cast<bool>(left < right);
+  } else if constexpr (C == Comparison::le) {
+    return static_cast<bool>(left <= right);
+  } else if constexpr (C == Comparison::gt) {
+    return static_cast<bool>(left > right);
   } else {
-    const auto& l = operand<L, R>(left);
-    const auto& r = operand<R, L>(right);
-    if constexpr (C == Comparison::eq) {
-      return static_cast<bool>(l == r);
-    } else if constexpr (C == Comparison::ne) {
-      return static_cast<bool>(l != r);
-    } else if constexpr (C == Comparison::lt) {
-      return static_cast<bool>(l < r);
-    } else if constexpr (C == Comparison::le) {
-      return static_cast<bool>(l <= r);
-    } else if constexpr (C == Comparison::gt) {
-      return static_cast<bool>(l > r);
-    } else {
-      return static_cast<bool>(l >= r);
-    }
+    return static_cast<bool>(left >= right);
   }
 }
 
 // A condition's verdict, and the values' lines of a comparison that did not hold.
 struct Evaluated {
   bool holds = true;
-  std::string values;
+  ValuesText values;
   // A comparison joined to more by && or || is judged as a whole.
   explicit operator bool() const { return holds; }
 };
@@ -194,7 +252,7 @@ struct Evaluated {
 template <Comparison C, class L, class R>
 Evaluated compare(const L& left, const R& right) {
   if (holds<C>(left, right)) return {};
-  return {false, compared_values(left, right)};
+  return {false, compared_values_text(value_ref(left), value_ref(right))};
 }
 
 // The left operand of a condition, waiting for a comparison with the right one.
@@ -239,7 +297,7 @@ struct Decomposer {
 
 // A condition that was a comparison, a single value, or (joined by && or ||) a bool.
 inline Evaluated evaluate(Evaluated&& evaluated) {
-  return std::move(evaluated);
+  return static_cast<Evaluated&&>(evaluated);
 }
 template <class L>
 Evaluated evaluate(const Operand<L>& operand) {
@@ -256,18 +314,26 @@ Evaluated evaluate(Condition holds) {
 }
 
 template <Comparison C, class L, class R>
-void check_comparison(const L& left, const R& right, std::string_view message,
-                      SourceLocation where) {
+void check_comparison(const L& left, const R& right, TextRef message, SourceLocation where) {
   if (!holds<C>(left, right)) {
-    comparison_failed(C, message, compared_values(left, right), where);
+    comparison_failed(C, message, value_ref(left), value_ref(right), where);
   }
 }
 
 template <Comparison C, class L, class R>
-void expect_comparison(const L& left, const R& right, std::string_view message,
-                       SourceLocation where) {
+void expect_comparison(const L& left, const R& right, TextRef message, SourceLocation where) {
   if (!holds<C>(left, right)) {
-    comparison_expect_failed(C, message, compared_values(left, right), where);
+    comparison_expect_failed(C, message, value_ref(left), value_ref(right), where);
+  }
+}
+
+// A pointer for same_failed.
+template <class T>
+SamePointer same_pointer(const T* pointer) {
+  if constexpr (CharPointer<const T*>) {
+    return {pointer, pointer};
+  } else {
+    return {pointer, nullptr};
   }
 }
 
@@ -281,37 +347,37 @@ void expect_comparison(const L& left, const R& right, std::string_view message,
 
 // Fails unless left == right.
 template <class L, class R>
-void check_eq(const L& left, const R& right, std::string_view message = {},
+void check_eq(const L& left, const R& right, detail::TextRef message = {},
               SourceLocation where = SourceLocation::current()) {
   detail::check_comparison<detail::Comparison::eq>(left, right, message, where);
 }
 // Fails unless left != right.
 template <class L, class R>
-void check_ne(const L& left, const R& right, std::string_view message = {},
+void check_ne(const L& left, const R& right, detail::TextRef message = {},
               SourceLocation where = SourceLocation::current()) {
   detail::check_comparison<detail::Comparison::ne>(left, right, message, where);
 }
 // Fails unless left < right.
 template <class L, class R>
-void check_lt(const L& left, const R& right, std::string_view message = {},
+void check_lt(const L& left, const R& right, detail::TextRef message = {},
               SourceLocation where = SourceLocation::current()) {
   detail::check_comparison<detail::Comparison::lt>(left, right, message, where);
 }
 // Fails unless left <= right.
 template <class L, class R>
-void check_le(const L& left, const R& right, std::string_view message = {},
+void check_le(const L& left, const R& right, detail::TextRef message = {},
               SourceLocation where = SourceLocation::current()) {
   detail::check_comparison<detail::Comparison::le>(left, right, message, where);
 }
 // Fails unless left > right.
 template <class L, class R>
-void check_gt(const L& left, const R& right, std::string_view message = {},
+void check_gt(const L& left, const R& right, detail::TextRef message = {},
               SourceLocation where = SourceLocation::current()) {
   detail::check_comparison<detail::Comparison::gt>(left, right, message, where);
 }
 // Fails unless left >= right.
 template <class L, class R>
-void check_ge(const L& left, const R& right, std::string_view message = {},
+void check_ge(const L& left, const R& right, detail::TextRef message = {},
               SourceLocation where = SourceLocation::current()) {
   detail::check_comparison<detail::Comparison::ge>(left, right, message, where);
 }
@@ -320,32 +386,32 @@ void check_ge(const L& left, const R& right, std::string_view message = {},
 // reported and recorded; the test fails at its end.
 
 template <class L, class R>
-void expect_eq(const L& left, const R& right, std::string_view message = {},
+void expect_eq(const L& left, const R& right, detail::TextRef message = {},
                SourceLocation where = SourceLocation::current()) {
   detail::expect_comparison<detail::Comparison::eq>(left, right, message, where);
 }
 template <class L, class R>
-void expect_ne(const L& left, const R& right, std::string_view message = {},
+void expect_ne(const L& left, const R& right, detail::TextRef message = {},
                SourceLocation where = SourceLocation::current()) {
   detail::expect_comparison<detail::Comparison::ne>(left, right, message, where);
 }
 template <class L, class R>
-void expect_lt(const L& left, const R& right, std::string_view message = {},
+void expect_lt(const L& left, const R& right, detail::TextRef message = {},
                SourceLocation where = SourceLocation::current()) {
   detail::expect_comparison<detail::Comparison::lt>(left, right, message, where);
 }
 template <class L, class R>
-void expect_le(const L& left, const R& right, std::string_view message = {},
+void expect_le(const L& left, const R& right, detail::TextRef message = {},
                SourceLocation where = SourceLocation::current()) {
   detail::expect_comparison<detail::Comparison::le>(left, right, message, where);
 }
 template <class L, class R>
-void expect_gt(const L& left, const R& right, std::string_view message = {},
+void expect_gt(const L& left, const R& right, detail::TextRef message = {},
                SourceLocation where = SourceLocation::current()) {
   detail::expect_comparison<detail::Comparison::gt>(left, right, message, where);
 }
 template <class L, class R>
-void expect_ge(const L& left, const R& right, std::string_view message = {},
+void expect_ge(const L& left, const R& right, detail::TextRef message = {},
                SourceLocation where = SourceLocation::current()) {
   detail::expect_comparison<detail::Comparison::ge>(left, right, message, where);
 }
@@ -354,36 +420,29 @@ void expect_ge(const L& left, const R& right, std::string_view message = {},
 // `|left - right| <= tolerance` failed", both values, the tolerance and the difference.
 template <class L, class R, class Tolerance>
 void check_near(const L& left, const R& right, const Tolerance& tolerance,
-                std::string_view message = {}, SourceLocation where = SourceLocation::current()) {
+                detail::TextRef message = {}, SourceLocation where = SourceLocation::current()) {
   static_assert(std::is_arithmetic_v<L> && std::is_arithmetic_v<R>, "check_near takes numbers");
-  std::string values;
-  if (detail::is_far(left, right, tolerance, values)) detail::near_failed(message, values, where);
+  if (!detail::near(left, right, tolerance)) {
+    detail::near_failed(message, detail::near_numbers(left, right, tolerance), where);
+  }
 }
 // As check_near, but the test goes on.
 template <class L, class R, class Tolerance>
 void expect_near(const L& left, const R& right, const Tolerance& tolerance,
-                 std::string_view message = {}, SourceLocation where = SourceLocation::current()) {
+                 detail::TextRef message = {}, SourceLocation where = SourceLocation::current()) {
   static_assert(std::is_arithmetic_v<L> && std::is_arithmetic_v<R>, "expect_near takes numbers");
-  std::string values;
-  if (detail::is_far(left, right, tolerance, values)) {
-    detail::near_expect_failed(message, values, where);
+  if (!detail::near(left, right, tolerance)) {
+    detail::near_expect_failed(message, detail::near_numbers(left, right, tolerance), where);
   }
 }
 
 // Fails unless both pointers hold the same address (char pointers included, whose text is
 // shown beside the address), with "assertion `left is right` failed" and both addresses.
 template <class L, class R>
-void check_same(const L* left, const R* right, std::string_view message = {},
+void check_same(const L* left, const R* right, detail::TextRef message = {},
                 SourceLocation where = SourceLocation::current()) {
   if (static_cast<const void*>(left) == static_cast<const void*>(right)) return;
-  auto shown = [](const auto* pointer) {
-    std::string text = detail::address_text(pointer);
-    if constexpr (detail::CharPointer<decltype(pointer)>) {
-      if (pointer != nullptr) text += " " + show_value(pointer);
-    }
-    return text;
-  };
-  detail::same_failed(message, "  left: " + shown(left) + "\n right: " + shown(right), where);
+  detail::same_failed(message, detail::same_pointer(left), detail::same_pointer(right), where);
 }
 
 // Calls `callable` and returns (a copy of) the exception of type E it throws. Fails when it
@@ -392,9 +451,7 @@ template <class E, class F>
 E check_throws(F&& callable, SourceLocation where = SourceLocation::current()) {
   static_assert(!std::is_base_of_v<TestFailure, E>, "a test failure is not an expected exception");
   try {
-    std::invoke(std::forward<F>(callable));
-  } catch (const TestFailure&) {
-    throw;
+    static_cast<F&&>(callable)();
   } catch (const E& caught) {
     return caught;
   } catch (...) {
@@ -403,10 +460,18 @@ E check_throws(F&& callable, SourceLocation where = SourceLocation::current()) {
   detail::nothing_thrown(typeid(E), where);
 }
 
+// Ends the running test as ignored, with `reason` shown where ignored tests are listed. A
+// failure recorded before the call stands: the test fails.
+[[noreturn]] void skip(detail::TextRef reason);
+
+class Note;
+
 namespace detail {
 // The notes alive on the calling thread, outermost first, each on a line "note: TEXT"; "" when
 // there are none.
 std::string notes_text();
+// A Note whose text the parts write one after the other into one stream.
+Note make_note(const StreamRef* parts, std::size_t count);
 }  // namespace detail
 
 // A note shown with every failure reported on this thread while it lives, below the failure's
@@ -421,16 +486,21 @@ class [[nodiscard]] Note {
 
  private:
   friend std::string detail::notes_text();
-  std::string text_;
+  friend Note detail::make_note(const detail::StreamRef* parts, std::size_t count);
+  Note(const detail::StreamRef* parts, std::size_t count);
+  std::string* text_;  // owned; the type is only declared here
   const Note* outer_;
 };
 
 // A Note whose text is the parts' operator<< texts, one after the other.
 template <class... Parts>
 [[nodiscard]] Note note(const Parts&... parts) {
-  std::ostringstream text;
-  (text << ... << parts);
-  return Note(text.str());
+  if constexpr (sizeof...(Parts) == 0) {
+    return detail::make_note(nullptr, 0);
+  } else {
+    const detail::StreamRef refs[] = {detail::stream_ref(parts)...};
+    return detail::make_note(refs, sizeof...(Parts));
+  }
 }
 
 }  // namespace runner

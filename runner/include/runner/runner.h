@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "runner/check.h"
 #include "runner/source_location.h"
 #include "runner/test_entry.h"
 
@@ -19,6 +20,10 @@ namespace runner {
 // The whole runner; returns the process exit status (0 or 101). main() returns it. `args` are
 // the command-line words as UTF-8, the program first (see utf8_arguments).
 int runner_main(const std::vector<std::string>& args, std::span<const TestEntry* const> registry);
+
+// Every test registered by the macros of runner/test.h and by register_test, sorted by name
+// (byte order); tests with one name are all there.
+std::vector<const TestEntry*> registered_tests();
 
 // Declares this program an unstable build of the runner, so that the unstable options
 // (--format json|junit, --shuffle, --shuffle-seed, --report-time, ...) and the shuffle settings
@@ -40,9 +45,7 @@ std::vector<std::string> utf8_arguments(int argc, char** argv);
 // on, and fails at its end with every failure it recorded.
 void add_failure(std::string_view message, SourceLocation where = SourceLocation::current());
 
-// Ends the running test as ignored, with `reason` shown where ignored tests are listed. A
-// failure recorded before the call stands: the test fails.
-[[noreturn]] void skip(std::string_view reason);
+// runner::skip, which ends the running test as ignored, is declared in runner/check.h.
 
 // The exception skip() throws, which the runner catches. Not a std::exception either.
 class TestSkipped {

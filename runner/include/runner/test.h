@@ -4,20 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <ostream>
-#include <ranges>
-#include <sstream>
-#include <string>
-#include <string_view>
 #include <type_traits>
 #include <typeinfo>
-#include <vector>
 
 #include "runner/check.h"
-#include "runner/runner.h"
+#include "runner/detail/test_kind.h"
+#include "runner/detail/text_ref.h"
+#include "runner/detail/value_ref.h"
 #include "runner/source_location.h"
-#include "runner/test_entry.h"
 
 namespace runner {
 
@@ -63,32 +57,55 @@ T& shared() {
   return *instance;
 }
 
-// Registers a test that calls `body`, at the position `where`. The registry copies what it
-// needs: name, body and option texts may go away after the call.
-void register_test(std::string name, std::function<void()> body, TestOptions options = {},
-                   SourceLocation where = SourceLocation::current());
+namespace detail {
 
-// Every registered test, sorted by name (byte order); tests with one name are all there.
-std::vector<const TestEntry*> registered_tests();
+// A registered test's body: `run(context, where)` runs it; the registry keeps the context (and
+// what it points to) for the rest of the process.
+struct BodyCall {
+  void (*run)(const void* context, SourceLocation where);
+  const void* context;
+};
+
+// How a test's name goes on after its scope and its name: nothing, "::" and a table row's
+// name, or "<type>" for a typed test.
+struct NameSuffix {
+  enum class Kind { none, row_text, row_streamed, row_index, type };
+  Kind kind = Kind::none;
+  TextRef text;                          // row_text
+  StreamRef streamed = {};               // row_streamed: the row's operator<< text
+  std::size_t index = 0;                 // row_index
+  const std::type_info* type = nullptr;  // type
+};
+
+// Registers a test named by the scope scope() reads (when given), `name` and `suffix`, at
+// `where`; `name_width` is the width of the name in the source, for the entry's end column.
+void add_test(const char* (*scope)(), TextRef name, const NameSuffix& suffix, BodyCall body,
+              const TestOptions& options, SourceLocation where, std::size_t name_width);
+
+template <class Callable>
+void run_callable(const void* callable, SourceLocation) {
+  static_cast<void>((*static_cast<Callable*>(const_cast<void*>(callable)))());
+}
+
+}  // namespace detail
+
+// Registers a test that calls `body` (any callable taking no arguments; a copy is kept), at
+// the position `where`. The registry copies what it needs: name, body and option texts may go
+// away after the call.
+template <class Body>
+void register_test(detail::TextRef name, Body&& body, TestOptions options = {},
+                   SourceLocation where = SourceLocation::current()) {
+  using Callable = std::decay_t<Body>;
+  auto* kept = new Callable(static_cast<Body&&>(body));
+  detail::add_test(nullptr, name, {}, {&detail::run_callable<Callable>, kept}, options, where,
+                   name.size());
+}
 
 // Runs every registered test, sorted by name, with the command line of main(); returns the
 // process exit status, for a main() of one's own.
 int run_registered(int argc, char** argv);
 
 namespace detail {
-
-// register_test with the width of the name in the source, for the entry's end column.
-void add_test(std::string name, std::function<void()> body, const TestOptions& options,
-              SourceLocation where, std::size_t name_width);
-
-// The enclosing namespaces of a test, as "outer::inner::" ("" at global scope; unnamed
-// namespaces left out), read from the signature of a function the macro defines beside it.
-std::string test_scope(const char* signature);
-
-// A test's name: its scope, then `name`.
-inline std::string scoped_name(const char* (*scope)(), const char* name) {
-  return test_scope(scope()) + name;
-}
 
 // RUNNER_TEST's registration, made during static initialization.
 struct TestRegistration {
@@ -120,48 +137,60 @@ struct FixtureAccess {
   }
 };
 
+// Runs a fresh Test (for a table, referring to the row `row` points to, when not null).
+template <class Test>
+void run_fixture_test(const void* row, SourceLocation where) {
+  // Deletes the test however the phases end.
+  struct Owner {
+    Test* test;
+    ~Owner() { delete test; }
+  } owner{new Test()};
+  if constexpr (requires { owner.test->runner_row; }) {
+    owner.test->runner_row =
+        static_cast<std::remove_reference_t<decltype(*owner.test->runner_row)>*>(row);
+  }
+  run_fixture_phases(owner.test, &FixtureAccess<Test>::set_up, &FixtureAccess<Test>::body,
+                     &FixtureAccess<Test>::tear_down, where);
+}
+
 // RUNNER_TEST_F's registration: each run makes a fresh Test (derived from the fixture).
 struct FixtureRegistration {
   template <class Test>
   FixtureRegistration(const char* (*scope)(), const char* name, Test*, const TestOptions& options,
                       SourceLocation where) {
-    add_test(
-        scoped_name(scope, name),
-        [where] {
-          auto test = std::make_unique<Test>();
-          run_fixture_phases(test.get(), &FixtureAccess<Test>::set_up, &FixtureAccess<Test>::body,
-                             &FixtureAccess<Test>::tear_down, where);
-        },
-        options, where, std::string_view(name).size());
+    TextRef text(name);
+    add_test(scope, text, {}, {&run_fixture_test<Test>, nullptr}, options, where, text.size());
   }
 };
-
-// The name of a type in a typed test's name: as written in source, std::string and
-// std::string_view by those names.
-std::string type_display_name(const std::type_info& type);
 
 // Names RUNNER_TEST_TYPED's class template, a template argument of TypedRegistration.
 template <template <class> class Test>
 struct TypedTest {};
+
+template <void (*Run)()>
+void run_function(const void*, SourceLocation) {
+  Run();
+}
 
 // RUNNER_TEST_TYPED's registration: one test per type, named name<type>.
 struct TypedRegistration {
   template <template <class> class Test, class... Types>
   TypedRegistration(const char* (*scope)(), const char* name, types<Types...>, TypedTest<Test>,
                     SourceLocation where) {
-    std::string prefix = scoped_name(scope, name);
-    (add_test(prefix + "<" + type_display_name(typeid(Types)) + ">", &Test<Types>::run,
-              TestOptions{}, where, std::string_view(name).size()),
+    TextRef text(name);
+    (add_test(scope, text, {NameSuffix::Kind::type, {}, {}, 0, &typeid(Types)},
+              {&run_function<&Test<Types>::run>, nullptr}, TestOptions{}, where, text.size()),
      ...);
   }
 };
 
 template <class Rows>
-using TableRow = std::ranges::range_value_t<std::remove_cvref_t<Rows>>;
+using TableRow =
+    std::remove_cvref_t<decltype(*range_begin(std::declval<const std::remove_cvref_t<Rows>&>()))>;
 
 template <class Row>
 concept NamedRow = requires(const Row& row) {
-  std::string_view(row.name);
+  TextRef(row.name);
 };
 
 // A row whose operator<< text names it: not an array or a pointer other than a C string.
@@ -169,53 +198,61 @@ template <class Row>
 concept StreamableRow =
     !std::is_array_v<Row> &&
     (!std::is_pointer_v<Row> || CharPointer<Row>)&&!std::is_member_pointer_v<Row> &&
-    requires(std::ostream & out, const Row& row) {
-  out << row;
-};
+    Streamable<Row>;
 
 // The part of a table test's name after "::": the row's name member, its operator<< text, or
 // its index.
 template <class Row>
-std::string row_name(const Row& row, std::size_t index) {
+NameSuffix row_suffix(const Row& row, std::size_t index) {
+  NameSuffix suffix;
   if constexpr (NamedRow<Row>) {
-    return std::string(std::string_view(row.name));
+    suffix.kind = NameSuffix::Kind::row_text;
+    suffix.text = TextRef(row.name);
   } else if constexpr (StreamableRow<Row>) {
-    std::ostringstream out;
-    out << row;
-    return out.str();
+    suffix.kind = NameSuffix::Kind::row_streamed;
+    suffix.streamed = stream_ref(row);
   } else {
-    return std::to_string(index);
+    suffix.kind = NameSuffix::Kind::row_index;
+    suffix.index = index;
   }
+  return suffix;
 }
 
-// One test per row of a table, named NAME::ROW, running `body_for(row)`'s callable.
-template <class Rows, class BodyFor>
-void add_table_tests(const char* (*scope)(), const char* name, const Rows& rows, BodyFor body_for,
-                     const TestOptions& options, SourceLocation where) {
-  static_assert(std::is_lvalue_reference_v<std::ranges::range_reference_t<const Rows&>>,
+// One test per row of a table, named NAME::ROW, each running `run` with the row.
+template <class Rows>
+void add_table_tests(const char* (*scope)(), const char* name, const Rows& rows,
+                     void (*run)(const void* row, SourceLocation where), const TestOptions& options,
+                     SourceLocation where) {
+  static_assert(std::is_lvalue_reference_v<decltype(*range_begin(rows))>,
                 "the rows of a test table must be objects that outlive the run");
-  std::string prefix = scoped_name(scope, name) + "::";
+  TextRef text(name);
   std::size_t index = 0;
   for (const auto& row : rows) {
-    add_test(prefix + row_name(row, index), body_for(row), options, where,
-             std::string_view(name).size());
+    add_test(scope, text, row_suffix(row, index), {run, __builtin_addressof(row)}, options, where,
+             text.size());
     ++index;
   }
 }
 
+// A table test's body with its row.
+template <class Row, void (*Body)(const Row&)>
+void run_row(const void* row, SourceLocation) {
+  Body(*static_cast<const Row*>(row));
+}
+
 // RUNNER_TEST_TABLE's registration: one test per row, which refers to the row where it is.
 struct TableRegistration {
-  template <class Rows, class Row>
+  template <class Rows, class Row, void (*Body)(const Row&)>
   TableRegistration(const char* (*scope)(), const char* name, const Rows& rows,
-                    void (*body)(const Row&), const TestOptions& options, SourceLocation where) {
-    add_table_tests(
-        scope, name, rows, [body](const Row& row) { return [body, &row] { body(row); }; }, options,
-        where);
+                    std::integral_constant<void (*)(const Row&), Body>, const TestOptions& options,
+                    SourceLocation where) {
+    add_table_tests(scope, name, rows, &run_row<Row, Body>, options, where);
   }
   // The rows must have static storage, not be a temporary.
-  template <class Rows, class Row>
-  TableRegistration(const char* (*)(), const char*, const Rows&&, void (*)(const Row&),
-                    const TestOptions&, SourceLocation) = delete;
+  template <class Rows, class Row, void (*Body)(const Row&)>
+  TableRegistration(const char* (*)(), const char*, const Rows&&,
+                    std::integral_constant<void (*)(const Row&), Body>, const TestOptions&,
+                    SourceLocation) = delete;
 };
 
 // RUNNER_TEST_TABLE_F's registration: one test per row, each run with a fresh Test that
@@ -224,17 +261,7 @@ struct TableFixtureRegistration {
   template <class Rows, class Test>
   TableFixtureRegistration(const char* (*scope)(), const char* name, const Rows& rows, Test*,
                            const TestOptions& options, SourceLocation where) {
-    add_table_tests(
-        scope, name, rows,
-        [where](const auto& row) {
-          return [&row, where] {
-            auto test = std::make_unique<Test>();
-            test->runner_row = &row;
-            run_fixture_phases(test.get(), &FixtureAccess<Test>::set_up, &FixtureAccess<Test>::body,
-                               &FixtureAccess<Test>::tear_down, where);
-          };
-        },
-        options, where);
+    add_table_tests(scope, name, rows, &run_fixture_test<Test>, options, where);
   }
   template <class Rows, class Test>
   TableFixtureRegistration(const char* (*)(), const char*, const Rows&&, Test*, const TestOptions&,
@@ -272,18 +299,18 @@ struct TableFixtureRegistration {
 // Defines and registers one test per element of `rows` (an array or range with static
 // storage): RUNNER_TEST_TABLE(name, rows, options...) { body using `row` }. Each test is named
 // name::<row name>: the row's `name` member, else its operator<< text, else its index.
-#define RUNNER_TEST_TABLE(name, rows, ...)                                           \
-  RUNNER_DETAIL_SCOPE(name)                                                          \
-  static void runner_table_body_##name(                                              \
-      [[maybe_unused]] const ::runner::detail::TableRow<decltype(rows)>& row);       \
-  static const ::runner::detail::TableRegistration runner_table_registration_##name{ \
-      &runner_scope_##name,                                                          \
-      #name,                                                                         \
-      rows,                                                                          \
-      &runner_table_body_##name,                                                     \
-      ::runner::TestOptions{__VA_ARGS__},                                            \
-      ::runner::SourceLocation::current()};                                          \
-  static void runner_table_body_##name(                                              \
+#define RUNNER_TEST_TABLE(name, rows, ...)                                                        \
+  RUNNER_DETAIL_SCOPE(name)                                                                       \
+  static void runner_table_body_##name(                                                           \
+      [[maybe_unused]] const ::runner::detail::TableRow<decltype(rows)>& row);                    \
+  static const ::runner::detail::TableRegistration runner_table_registration_##name{              \
+      &runner_scope_##name,                                                                       \
+      #name,                                                                                      \
+      rows,                                                                                       \
+      ::std::integral_constant<decltype(&runner_table_body_##name), &runner_table_body_##name>{}, \
+      ::runner::TestOptions{__VA_ARGS__},                                                         \
+      ::runner::SourceLocation::current()};                                                       \
+  static void runner_table_body_##name(                                                           \
       [[maybe_unused]] const ::runner::detail::TableRow<decltype(rows)>& row)
 
 // Defines and registers a test whose body is a member function of a fresh object of a class

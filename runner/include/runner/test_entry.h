@@ -11,11 +11,9 @@
 #include <vector>
 
 #include "runner/black_box.h"
+#include "runner/detail/test_kind.h"
 
 namespace runner {
-
-// Which time thresholds apply to a test, and how JUnit names it.
-enum class TestKind { unit, integration, doctest, unknown };
 
 // Whether a test is expected to fail, and optionally with which text in its failure.
 enum class ExpectedFailureKind { none, any, with_message };

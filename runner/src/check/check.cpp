@@ -1,11 +1,18 @@
 #include "runner/check.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
 
 #include "check/type_name.h"
+#include "runner/runner.h"
+#include "runner/show_value.h"
 
 namespace runner::detail {
 namespace {
@@ -32,10 +39,15 @@ std::string expected_exception_text(const std::type_info& expected) {
   return "expected an exception of type `" + type_name(expected) + "`, but ";
 }
 
-std::string condition_text(const char* condition, const std::string& values) {
+std::string condition_text(const char* condition, const ValuesText& values) {
   std::string text = "assertion failed: " + std::string(condition);
-  if (!values.empty()) text += "\n" + values;
+  if (values.c_str() != nullptr && *values.c_str() != '\0')
+    text += "\n" + std::string(values.c_str());
   return text;
+}
+
+std::string_view view(TextRef text) {
+  return std::string_view(text.data(), text.size());
 }
 
 std::string comparison_text(Comparison comparison, std::string_view message,
@@ -50,38 +62,28 @@ std::string labelled(std::string text, std::string_view message, const std::stri
   return text + "\n" + values;
 }
 
-}  // namespace
-
-void check_failed(const char* condition, const std::string& values, SourceLocation where) {
-  fail(condition_text(condition, values), where);
+// check_near's values in the type they were compared in.
+template <class Number>
+std::string near_values(const NearNumbers& numbers) {
+  auto l = static_cast<Number>(numbers.left), r = static_cast<Number>(numbers.right);
+  auto t = static_cast<Number>(numbers.tolerance);
+  return "  left: " + float_text(l) + "\n right: " + float_text(r) +
+         "\n tolerance: " + float_text(t) + "\n difference: " + float_text(distance(l, r));
 }
 
-void expect_failed(const char* condition, const std::string& values, SourceLocation where) {
-  add_failure(condition_text(condition, values), where);
+std::string near_values_text(const NearNumbers& numbers) {
+  switch (numbers.kind) {
+    case NearNumbers::Kind::float_type:
+      return near_values<float>(numbers);
+    case NearNumbers::Kind::double_type:
+      return near_values<double>(numbers);
+    case NearNumbers::Kind::long_double_type:
+      break;
+  }
+  return near_values<long double>(numbers);
 }
 
-void comparison_failed(Comparison comparison, std::string_view message, const std::string& values,
-                       SourceLocation where) {
-  fail(comparison_text(comparison, message, values), where);
-}
-
-void comparison_expect_failed(Comparison comparison, std::string_view message,
-                              const std::string& values, SourceLocation where) {
-  add_failure(comparison_text(comparison, message, values), where);
-}
-
-void near_failed(std::string_view message, const std::string& values, SourceLocation where) {
-  fail(labelled("assertion `|left - right| <= tolerance` failed", message, values), where);
-}
-
-void near_expect_failed(std::string_view message, const std::string& values, SourceLocation where) {
-  add_failure(labelled("assertion `|left - right| <= tolerance` failed", message, values), where);
-}
-
-void same_failed(std::string_view message, const std::string& values, SourceLocation where) {
-  fail(labelled("assertion `left is right` failed", message, values), where);
-}
-
+// A pointer's address as shown by check_same.
 std::string address_text(const void* address) {
   if (address == nullptr) return "nullptr";
   char digits[2 * sizeof(std::uintptr_t)];
@@ -91,6 +93,60 @@ std::string address_text(const void* address) {
   return "0x" + std::string(digits, end);
 }
 
+std::string same_text(SamePointer pointer) {
+  std::string text = address_text(pointer.address);
+  if (pointer.text != nullptr) text += " " + quoted_text(pointer.text);
+  return text;
+}
+
+}  // namespace
+
+void check_failed(const char* condition, const ValuesText& values, SourceLocation where) {
+  fail(condition_text(condition, values), where);
+}
+
+void expect_failed(const char* condition, const ValuesText& values, SourceLocation where) {
+  add_failure(condition_text(condition, values), where);
+}
+
+void comparison_failed(Comparison comparison, TextRef message, ValueRef left, ValueRef right,
+                       SourceLocation where) {
+  fail(comparison_text(comparison, view(message), compared_values_of(left, right)), where);
+}
+
+void comparison_expect_failed(Comparison comparison, TextRef message, ValueRef left, ValueRef right,
+                              SourceLocation where) {
+  add_failure(comparison_text(comparison, view(message), compared_values_of(left, right)), where);
+}
+
+void near_failed(TextRef message, const NearNumbers& numbers, SourceLocation where) {
+  fail(labelled("assertion `|left - right| <= tolerance` failed", view(message),
+                near_values_text(numbers)),
+       where);
+}
+
+void near_expect_failed(TextRef message, const NearNumbers& numbers, SourceLocation where) {
+  add_failure(labelled("assertion `|left - right| <= tolerance` failed", view(message),
+                       near_values_text(numbers)),
+              where);
+}
+
+void same_failed(TextRef message, SamePointer left, SamePointer right, SourceLocation where) {
+  fail(labelled("assertion `left is right` failed", view(message),
+                "  left: " + same_text(left) + "\n right: " + same_text(right)),
+       where);
+}
+
+int compare_texts(ComparedText left, ComparedText right) noexcept {
+  if (left.data == nullptr || right.data == nullptr) {
+    return (left.data != nullptr) - (right.data != nullptr);
+  }
+  // As std::string_view compares: the bytes as unsigned chars, then the lengths.
+  int order = std::memcmp(left.data, right.data, std::min(left.size, right.size));
+  if (order != 0) return order < 0 ? -1 : 1;
+  return left.size < right.size ? -1 : left.size > right.size ? 1 : 0;
+}
+
 void nothing_thrown(const std::type_info& expected, SourceLocation where) {
   fail(expected_exception_text(expected) + "nothing was thrown", where);
 }
@@ -98,6 +154,9 @@ void nothing_thrown(const std::type_info& expected, SourceLocation where) {
 void other_exception_thrown(const std::type_info& expected, SourceLocation where) {
   std::string text = expected_exception_text(expected);
   try {
+    throw;
+  } catch (const TestFailure&) {
+    // A failure raised inside the callable is the test's own: it passes through untouched.
     throw;
   } catch (const std::exception& error) {
     text += "an exception of type `" + type_name(typeid(error)) + "` was thrown: " + error.what();
@@ -117,24 +176,37 @@ thread_local const Note* innermost_note = nullptr;
 
 }  // namespace
 
-Note::Note(std::string text) : text_(std::move(text)), outer_(innermost_note) {
+Note::Note(std::string text) : text_(new std::string(std::move(text))), outer_(innermost_note) {
   innermost_note = this;
+}
+
+Note::Note(const detail::StreamRef* parts, std::size_t count) : text_(nullptr), outer_(nullptr) {
+  std::ostringstream text;
+  for (std::size_t i = 0; i < count; ++i) parts[i].write(text, parts[i].object);
+  text_ = new std::string(text.str());
+  outer_ = innermost_note;
+  innermost_note = this;
+}
+
+Note detail::make_note(const StreamRef* parts, std::size_t count) {
+  return Note(parts, count);
 }
 
 Note::~Note() {
   innermost_note = outer_;
+  delete text_;
 }
 
 std::string detail::notes_text() {
   std::string text;
   for (const Note* note = innermost_note; note != nullptr; note = note->outer_) {
-    text.insert(0, "note: " + note->text_ + "\n");
+    text.insert(0, "note: " + *note->text_ + "\n");
   }
   return text;
 }
 
-void skip(std::string_view reason) {
-  throw TestSkipped(std::string(reason));
+void skip(detail::TextRef reason) {
+  throw TestSkipped(std::string(reason.data(), reason.size()));
 }
 
 TestSkipped::TestSkipped(std::string reason)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "check/compared_side.h"
 #include "check/line_diff.h"
 #include "check/text_escape.h"
 #include "runner/show_value.h"

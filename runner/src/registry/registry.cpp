@@ -2,9 +2,13 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "runner/runner.h"
+#include "runner/show_value.h"
 #include "runner/test.h"
 
 namespace runner {
@@ -12,21 +16,23 @@ namespace {
 
 class FunctionBody final : public TestBody {
  public:
-  explicit FunctionBody(std::function<void()> function) : function_(std::move(function)) {}
-  void run() const override { function_(); }
+  FunctionBody(detail::BodyCall call, SourceLocation where) : call_(call), where_(where) {}
+  void run() const override { call_.run(call_.context, where_); }
 
  private:
-  std::function<void()> function_;
+  detail::BodyCall call_;
+  SourceLocation where_;
 };
 
 // One registered test: the entry and everything it points to. Never moved, so the pointers
 // stay valid.
 struct Registered {
-  Registered(std::string test_name, std::function<void()> function, const TestOptions& options)
+  Registered(std::string test_name, detail::BodyCall call, const TestOptions& options,
+             SourceLocation where)
       : name(std::move(test_name)),
         ignore_message(options.ignore != nullptr ? options.ignore : ""),
         failure_text(options.should_fail_with != nullptr ? options.should_fail_with : ""),
-        body(std::move(function)) {}
+        body(call, where) {}
   Registered(const Registered&) = delete;
   Registered& operator=(const Registered&) = delete;
 
@@ -86,23 +92,8 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
   }
 }
 
-}  // namespace
-
-namespace detail {
-
-void add_test(std::string name, std::function<void()> body, const TestOptions& options,
-              SourceLocation where, std::size_t name_width) {
-  Registry& all = registry();
-  std::lock_guard lock(all.mutex);
-  Registered& test = all.tests.emplace_back(std::move(name), std::move(body), options);
-  fill_entry(test, options, where, name_width);
-}
-
-TestRegistration::TestRegistration(const char* (*scope)(), const char* name, void (*body)(),
-                                   const TestOptions& options, SourceLocation where) {
-  add_test(scoped_name(scope, name), body, options, where, std::string_view(name).size());
-}
-
+// The enclosing namespaces of a test, as "outer::inner::" ("" at global scope; unnamed
+// namespaces left out), read from the signature of a function the macro defines beside it.
 std::string test_scope(const char* signature) {
   // The signature reads "<return type> <scope>runner_scope_<name>(...)", the scope in the
   // compiler's words, unnamed namespaces spelled in one of three ways.
@@ -116,6 +107,66 @@ std::string test_scope(const char* signature) {
   // name ("const char *geometry::").
   std::size_t end_of_type = text.find_last_of(" *&");
   return end_of_type == std::string::npos ? text : text.substr(end_of_type + 1);
+}
+
+// The name of a type in a typed test's name: as written in source, std::string and
+// std::string_view by those names.
+std::string type_display_name(const std::type_info& type) {
+  std::string name = detail::type_name(type);
+  replace_all(name, "std::__cxx11::", "std::");
+  replace_all(name, "std::basic_string<char, std::char_traits<char>, std::allocator<char> >",
+              "std::string");
+  replace_all(name, "std::basic_string_view<char, std::char_traits<char> >", "std::string_view");
+  return name;
+}
+
+// What follows a test's name: "::" and a row's name, or "<type>".
+std::string suffix_text(const detail::NameSuffix& suffix) {
+  using Kind = detail::NameSuffix::Kind;
+  switch (suffix.kind) {
+    case Kind::none:
+      break;
+    case Kind::row_text:
+      return "::" + std::string(suffix.text.data(), suffix.text.size());
+    case Kind::row_streamed: {
+      std::ostringstream out;
+      suffix.streamed.write(out, suffix.streamed.object);
+      return "::" + out.str();
+    }
+    case Kind::row_index:
+      return "::" + std::to_string(suffix.index);
+    case Kind::type:
+      return "<" + type_display_name(*suffix.type) + ">";
+  }
+  return "";
+}
+
+// A RUNNER_TEST's body.
+void run_plain_function(const void* function, SourceLocation) {
+  (*static_cast<void (*const*)()>(function))();
+}
+
+}  // namespace
+
+namespace detail {
+
+void add_test(const char* (*scope)(), TextRef name, const NameSuffix& suffix, BodyCall body,
+              const TestOptions& options, SourceLocation where, std::size_t name_width) {
+  std::string full_name = scope != nullptr ? test_scope(scope()) : std::string();
+  full_name.append(name.data(), name.size());
+  full_name += suffix_text(suffix);
+  Registry& all = registry();
+  std::lock_guard lock(all.mutex);
+  Registered& test = all.tests.emplace_back(std::move(full_name), body, options, where);
+  fill_entry(test, options, where, name_width);
+}
+
+TestRegistration::TestRegistration(const char* (*scope)(), const char* name, void (*body)(),
+                                   const TestOptions& options, SourceLocation where) {
+  // Kept for the rest of the process, as the registry is.
+  auto* function = new (void (*)())(body);
+  TextRef text(name);
+  add_test(scope, text, {}, {&run_plain_function, function}, options, where, text.size());
 }
 
 void run_fixture_phases(void* test, void (*set_up)(void*), void (*body)(void*),
@@ -136,22 +187,7 @@ void run_fixture_phases(void* test, void (*set_up)(void*), void (*body)(void*),
   tear_down(test);
 }
 
-std::string type_display_name(const std::type_info& type) {
-  std::string name = type_name(type);
-  replace_all(name, "std::__cxx11::", "std::");
-  replace_all(name, "std::basic_string<char, std::char_traits<char>, std::allocator<char> >",
-              "std::string");
-  replace_all(name, "std::basic_string_view<char, std::char_traits<char> >", "std::string_view");
-  return name;
-}
-
 }  // namespace detail
-
-void register_test(std::string name, std::function<void()> body, TestOptions options,
-                   SourceLocation where) {
-  std::size_t width = name.size();
-  detail::add_test(std::move(name), std::move(body), options, where, width);
-}
 
 std::vector<const TestEntry*> registered_tests() {
   Registry& all = registry();

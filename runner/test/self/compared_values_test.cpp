@@ -1,6 +1,7 @@
 // The values under a failed comparison (runner::detail::compared_values): short ones as
 // show_value has them, long ones cut around their first difference, multi-line texts with a
 // diff of their lines.
+#include <runner/show_value.h>
 #include <runner/test.h>
 
 #include <cstddef>

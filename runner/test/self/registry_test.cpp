@@ -1,4 +1,5 @@
 // The registry the macros fill: names, options and positions of its entries, and its order.
+#include <runner/runner.h>
 #include <runner/test.h>
 
 #include <algorithm>
@@ -116,4 +117,23 @@ RUNNER_TEST(registry_register_test_copies_what_it_is_given) {
   const runner::TestEntry* entry = find_entry("registry::registered_in_a_test");
   runner::check_eq(entry->ignore_message, "registered while the run goes on");
   runner::check_eq(entry->expected_failure.message, "text");
+}
+
+namespace {
+std::atomic<int> callable_calls{0};
+void count_a_call() {
+  ++callable_calls;
+}
+}  // namespace
+
+// Whatever callable without arguments a std::function<void()> took: a function, and a lambda
+// whose result is dropped.
+RUNNER_TEST(registry_register_test_takes_any_callable_without_arguments) {
+  runner::register_test("registry::registered_function", count_a_call, {.ignore = "run here"});
+  runner::register_test("registry::registered_returning", [] { return ++callable_calls; },
+                        {.ignore = "run here"});
+  int before = callable_calls;
+  find_entry("registry::registered_function")->body->run();
+  find_entry("registry::registered_returning")->body->run();
+  runner::check_eq(callable_calls.load(), before + 2);
 }

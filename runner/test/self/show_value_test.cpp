@@ -1,4 +1,5 @@
 // How failed checks show values (runner::show_value), one row per kind of value.
+#include <runner/show_value.h>
 #include <runner/test.h>
 
 #include <array>
