@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/fatal.h"
+#include "engine/test_context.h"
 #include "runner/report.h"
 
 namespace runner {
@@ -21,11 +22,14 @@ bool same_test(const TestEntry& a, const TestEntry& b) {
 
 }  // namespace
 
-EventSink::EventSink(Report& report, std::unique_ptr<LogFile> log_file)
-    : report_(report), log_file_(std::move(log_file)), start_(std::chrono::steady_clock::now()) {}
+EventSink::EventSink(Report& report, std::unique_ptr<LogFile> log_file, bool keep_passed)
+    : report_(report),
+      log_file_(std::move(log_file)),
+      keep_passed_(keep_passed),
+      start_(std::chrono::steady_clock::now()) {}
 
 bool EventSink::finish(bool complete) {
-  std::lock_guard<std::timed_mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   state_.exec_time = std::chrono::steady_clock::now() - start_;
   if (complete) check_counts(state_);
   ended_ = true;
@@ -36,8 +40,9 @@ std::optional<std::vector<std::string>> EventSink::end_abnormally(OutcomeKind ki
                                                                   const std::string& how,
                                                                   std::vector<TestOutput> outputs) {
   // Long enough for any report write in progress, short enough not to stall a dying process.
-  std::unique_lock<std::timed_mutex> lock(mutex_, std::chrono::seconds(2));
-  if (!lock.owns_lock() || ended_) return std::nullopt;
+  if (!lock_within(mutex_, std::chrono::seconds(2))) return std::nullopt;
+  std::lock_guard<std::mutex> lock(mutex_, std::adopt_lock);
+  if (ended_) return std::nullopt;
   ended_ = true;
   std::vector<std::string> names;
   try {
@@ -50,7 +55,8 @@ std::optional<std::vector<std::string>> EventSink::end_abnormally(OutcomeKind ki
       CompletedTest test{0, entry, {kind, how, {}}, std::nullopt, std::move(captured)};
       finished(test);
     }
-    for (std::size_t i = started_; i < order_.size(); ++i) state_.not_run.push_back(order_[i]);
+    for (std::size_t i = started_; i < order_.size(); ++i)
+      state_.not_run.push_back(order_[i].as_run());
     state_.exec_time = std::chrono::steady_clock::now() - start_;
     report_.run_finish(state_);
   } catch (const OutputError&) {
@@ -59,7 +65,7 @@ std::optional<std::vector<std::string>> EventSink::end_abnormally(OutcomeKind ki
 }
 
 void EventSink::deliver(RunEvent event) {
-  std::lock_guard<std::timed_mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   // After an abnormal end the process is going away; the reports are complete already.
   if (ended_) return;
   if (auto* filtered = std::get_if<FilteredOut>(&event)) {
@@ -89,7 +95,7 @@ void EventSink::finished(CompletedTest& test) {
   switch (outcome.kind) {
     case OutcomeKind::Ok:
       ++state_.passed;
-      state_.successes.emplace_back(test.entry, std::move(test.captured));
+      if (keep_passed_) state_.successes.emplace_back(test.entry, std::move(test.captured));
       break;
     case OutcomeKind::Failed:
     case OutcomeKind::FailedWithMessage:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/capture.h"
+#include "engine/select.h"
 #include "report/log_file.h"
 #include "runner/report.h"
 #include "runner/runner.h"
@@ -24,7 +25,7 @@ struct RunStarted {
   std::optional<std::uint64_t> shuffle_seed;
   // The selected tests in the order they start (TestStarted follows it), so that an abnormal
   // end can name those that never started.
-  std::vector<TestEntry> order;
+  std::vector<SelectedTest> order;
 };
 struct TestStarted {
   TestEntry entry;
@@ -46,8 +47,11 @@ using RunEvent = std::variant<FilteredOut, RunStarted, TestStarted, TestSlow, Te
 // still name them and complete the reports (end_abnormally, from another thread).
 class EventSink {
  public:
-  // The run's duration counts from here.
-  EventSink(Report& report, std::unique_ptr<LogFile> log_file);
+  // The run's duration counts from here. `keep_passed`: the run state lists the passing tests
+  // (RunState::successes) for a report that reads them at the end (one that shows their
+  // output, or a listener); otherwise a passing test is only counted, so that a run of many
+  // tests does not keep every one.
+  EventSink(Report& report, std::unique_ptr<LogFile> log_file, bool keep_passed);
   void deliver(RunEvent event);
   // Ends the run: its duration, the counts' check (`complete`: every selected test finished),
   // and the report's summary. Returns the report's verdict.
@@ -65,12 +69,14 @@ class EventSink {
   void finished(CompletedTest& test);
   Report& report_;
   std::unique_ptr<LogFile> log_file_;
+  const bool keep_passed_;
   RunState state_;
   std::chrono::steady_clock::time_point start_;
-  std::timed_mutex mutex_;
+  // Not a timed mutex: ThreadSanitizer does not see a timed lock (see lock_within).
+  std::mutex mutex_;
   std::vector<TestEntry> running_;
   // RunStarted's order, and how many of it have started.
-  std::vector<TestEntry> order_;
+  std::vector<SelectedTest> order_;
   std::size_t started_ = 0;
   bool ended_ = false;
 };

@@ -1,7 +1,5 @@
 #include "engine/run_test.h"
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -12,7 +10,6 @@
 #include "engine/capture.h"
 #include "engine/escaped_exception.h"
 #include "engine/failure_report.h"
-#include "engine/fatal.h"
 #include "engine/isolated_test.h"
 #include "engine/outcome.h"
 #include "engine/runner_options.h"
@@ -121,132 +118,34 @@ TestOutcome judge(TestEntry& entry, const TestRun& run,
 
 }  // namespace
 
-// What a test's thread needs, made by the thread that starts the test. Shared by that thread
-// and the test's thread, and freed by whichever lets go last: normally the starting thread,
-// after the join, so the test's thread never frees (nor allocates) anything for the runner.
-// (glibc gives a thread its own allocator cache on its first malloc or free, and tears it
-// down at the thread's exit: thousands of instructions a test thread need not spend.) In the
-// isolated mode the test's thread allocates freely: starting a child costs far more.
-class TestJob final : public ThreadTask {
- public:
-  TestJob(std::size_t id, const TestEntry& entry, const RunnerOptions& options,
-          std::shared_ptr<DoneChannel> done)
-      : entry_(entry), time_options_(options.time_options), done_(std::move(done)) {
-    result_.id = id;
-    context_ = std::make_shared<TestContext>(!options.no_capture);
-  }
-
-  // The test is to run in a child process with these settings instead of on this process's
-  // thread.
-  void isolate(IsolatedSettings settings) { isolated_ = std::move(settings); }
-
-  // The test's thread: named after the test, runs it, lets go of the job.
-  void run() override {
-    set_os_thread_name(entry_.name);
-    execute();
-    release();
-  }
-
-  // Runs the test on the calling thread (or its child process, waited for on the calling
-  // thread); its result is ready after.
-  void execute() {
-    if (isolated_) return execute_isolated();
-    Bencher once = BenchMeasurement::make(false);
-    TestRun run = call_in_context(entry_, *context_, once);
-    result_.entry = entry_;
-    result_.outcome = judge(result_.entry, run, time_options_);
-    result_.exec_time = run.exec_time;
-    result_.captured = std::move(run.captured);
-    ready();
-  }
-
-  // Makes the Ignored result ready without running the test.
-  void ignore() {
-    result_.entry = entry_;
-    result_.outcome = {OutcomeKind::Ignored, {}, {}};
-    ready();
-  }
-
-  void retain() { refs_.fetch_add(1, std::memory_order_relaxed); }
-  void release() {
-    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
-  }
-
-  CompletedTest take_result() { return std::move(result_); }
-  const TestEntry& entry() const { return entry_; }
-
- private:
-  ~TestJob() = default;
-  void execute_isolated() {
-    IsolatedRun run = run_isolated(*isolated_, entry_);
-    result_.entry = entry_;
-    result_.outcome = std::move(run.outcome);
-    if (result_.outcome.kind == OutcomeKind::Ignored && !result_.outcome.message.empty()) {
-      result_.entry.ignore_message = lasting_text(std::move(result_.outcome.message));
-      result_.outcome.message.clear();
-    }
-    result_.exec_time = run.exec_time;
-    result_.captured = std::move(run.captured);
-    ready();
-  }
-
-  // The result may be read as soon as this sends: nothing touches it afterwards.
-  void ready() {
-    if (done_) done_->send(result_.id);
-  }
-
-  std::atomic<int> refs_{1};
-  TestEntry entry_;  // a copy: an abandoned test's thread may outlive the run's own copies
-  std::optional<TimeOptions> time_options_;
-  std::shared_ptr<DoneChannel> done_;
-  std::shared_ptr<TestContext> context_;
-  std::optional<IsolatedSettings> isolated_;
-  CompletedTest result_;
-};
-
-StartedTest::StartedTest(const RunnerOptions& options, bool force_ignore, std::size_t stack_size,
-                         std::size_t id, const TestEntry& entry, std::shared_ptr<DoneChannel> done)
-    : job_(new TestJob(id, entry, options, std::move(done))) {
-  if (force_ignore || entry.ignore) {
-    job_->ignore();
-    return;
+CompletedTest run_test_here(const RunnerOptions& options, std::size_t id, const TestEntry& entry) {
+  CompletedTest result;
+  result.id = id;
+  result.entry = entry;
+  if (!options.run_tests || entry.ignore) {
+    result.outcome = {OutcomeKind::Ignored, {}, {}};
+    return result;
   }
   if (runs_isolated(options) || needs_own_process(entry, options)) {
-    try {
-      job_->isolate(isolated_settings(options));
-    } catch (...) {
-      std::exchange(job_, nullptr)->release();
-      throw;
+    IsolatedRun run = run_isolated(isolated_settings(options), entry);
+    result.outcome = std::move(run.outcome);
+    if (result.outcome.kind == OutcomeKind::Ignored && !result.outcome.message.empty()) {
+      result.entry.ignore_message = lasting_text(std::move(result.outcome.message));
+      result.outcome.message.clear();
     }
+    result.exec_time = run.exec_time;
+    result.captured = std::move(run.captured);
+    return result;
   }
-  SpawnError error = SpawnError::none;
-  std::string error_text;
-  job_->retain();  // the thread's share
-  thread_ = start_os_thread(*job_, stack_size, error, error_text);
-  if (thread_) return;
-  job_->release();  // no thread took it
-  if (error == SpawnError::would_block) {
-    job_->execute();
-    return;
-  }
-  std::exchange(job_, nullptr)->release();
-  fatal("failed to spawn thread to run test: " + error_text);
-}
-
-StartedTest::~StartedTest() {
-  if (job_ != nullptr) job_->release();
-}
-
-void StartedTest::join() {
-  thread_.join();
-}
-
-CompletedTest StartedTest::take_result() {
-  return job_->take_result();
-}
-
-const TestEntry& StartedTest::entry() const {
-  return job_->entry();
+  // A context of the test's own: a helper thread that adopted it and writes after the test
+  // ended writes into it, never into the next test's.
+  auto context = std::make_shared<TestContext>(!options.no_capture);
+  Bencher once = BenchMeasurement::make(false);
+  TestRun run = call_in_context(entry, *context, once);
+  result.outcome = judge(result.entry, run, options.time_options);
+  result.exec_time = run.exec_time;
+  result.captured = std::move(run.captured);
+  return result;
 }
 
 std::size_t test_stack_size(const RunnerOptions& options) {

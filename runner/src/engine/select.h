@@ -9,8 +9,33 @@
 
 namespace runner {
 
+// A registry entry a run covers: the registry's own record (not a copy: a run of many tests
+// keeps one pointer per test) and the `ignore` flag the run gives it, which the ignored mode
+// clears.
+struct SelectedTest {
+  const TestEntry* entry = nullptr;
+  bool ignore = false;
+  // The entry as the run reports it.
+  TestEntry as_run() const {
+    TestEntry copy = *entry;
+    copy.ignore = ignore;
+    return copy;
+  }
+};
+
+// The name of a selected test, either way it is held.
+inline const char* name_of(const TestEntry& entry) {
+  return entry.name;
+}
+inline const char* name_of(const SelectedTest& test) {
+  return test.entry->name;
+}
+
 // The entries the filters, skip patterns, expected-failure exclusion and ignored mode keep,
-// in registry order; each a copy whose `ignore` flag may have been cleared.
+// in registry order.
+std::vector<SelectedTest> select_entries(const RunnerOptions& options,
+                                         std::span<const TestEntry* const> registry);
+// As select_entries, each as the run reports it.
 std::vector<TestEntry> select_tests(const RunnerOptions& options,
                                     std::span<const TestEntry* const> registry);
 
@@ -18,5 +43,6 @@ std::vector<TestEntry> select_tests(const RunnerOptions& options,
 // entries sorted by name are dealt out in turn, so every entry lands in exactly one shard and
 // the split does not depend on the registry's order.
 std::vector<TestEntry> keep_shard(const Shard& shard, std::vector<TestEntry> selected);
+std::vector<SelectedTest> keep_shard(const Shard& shard, std::vector<SelectedTest> selected);
 
 }  // namespace runner

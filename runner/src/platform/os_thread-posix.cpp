@@ -25,6 +25,12 @@ void set_os_thread_name(const char* name) {
   pthread_setname_np(pthread_self(), cut);
 }
 
+std::optional<std::string> current_os_thread_name() {
+  char name[64] = {};
+  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) return std::nullopt;
+  return std::string(name);
+}
+
 namespace {
 
 static_assert(sizeof(pthread_t) <= sizeof(std::uintptr_t), "a pthread_t fits an OsThread handle");

@@ -23,6 +23,18 @@ void set_os_thread_name(const char* name) {
   set_description(GetCurrentThread(), base::wide_from_utf8(name).c_str());
 }
 
+std::optional<std::string> current_os_thread_name() {
+  using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+  static const auto get_description = reinterpret_cast<GetDescription>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+  if (get_description == nullptr) return std::nullopt;
+  PWSTR description = nullptr;
+  if (FAILED(get_description(GetCurrentThread(), &description))) return std::nullopt;
+  std::string name = base::utf8_from_wide(description);
+  LocalFree(description);
+  return name;
+}
+
 namespace {
 
 // Kept back from the thread's stack for the crash handler, which after an overflow runs on

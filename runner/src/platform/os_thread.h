@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,6 +15,9 @@ std::uint64_t current_os_thread_id();
 // Sets the operating system's name of the calling thread (cut to the platform's limit). Makes
 // no allocation on POSIX systems.
 void set_os_thread_name(const char* name);
+// The operating system's name of the calling thread, or nullopt when the system cannot tell it
+// (Windows before 10 1607).
+std::optional<std::string> current_os_thread_name();
 
 // Why start_os_thread failed: too many threads for now, or any other reason.
 enum class SpawnError { none, would_block, other };

@@ -92,9 +92,19 @@ void add_listener(std::unique_ptr<Report> listener) {
   added_listeners().push_back(std::make_unique<GuardedListener>(std::move(listener)));
 }
 
+namespace {
+bool listeners_taken = false;  // under listeners_mutex
+}  // namespace
+
 std::vector<std::unique_ptr<Report>> take_listeners() {
   std::lock_guard<std::mutex> lock(listeners_mutex);
+  listeners_taken = !added_listeners().empty();
   return std::exchange(added_listeners(), {});
+}
+
+bool last_run_has_listeners() {
+  std::lock_guard<std::mutex> lock(listeners_mutex);
+  return listeners_taken;
 }
 
 }  // namespace runner

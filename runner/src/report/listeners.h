@@ -13,4 +13,8 @@ namespace runner {
 // is reported on standard error, fails the run, and never reaches the other reports.
 std::vector<std::unique_ptr<Report>> take_listeners();
 
+// Whether the last take_listeners() handed out any: a listener may read every finished test in
+// the run's summary (RunState), the passing ones too, which the engine keeps only for a reader.
+bool last_run_has_listeners();
+
 }  // namespace runner

@@ -49,7 +49,20 @@ void write_locked(std::FILE* stream, std::string_view bytes) {
     throw OutputError(base::error_display(*error));
 }
 
+// How many HeldStdoutFlushes are alive; under stdout_mutex().
+int flush_holds = 0;
+
 }  // namespace
+
+HeldStdoutFlushes::HeldStdoutFlushes() {
+  std::lock_guard<std::mutex> lock(stdout_mutex());
+  ++flush_holds;
+}
+
+HeldStdoutFlushes::~HeldStdoutFlushes() {
+  std::lock_guard<std::mutex> lock(stdout_mutex());
+  --flush_holds;
+}
 
 void stdout_write(std::string_view bytes) {
   std::lock_guard<std::mutex> lock(stdout_mutex());
@@ -62,6 +75,7 @@ void stdout_write(std::string_view bytes) {
 
 void stdout_flush() {
   std::lock_guard<std::mutex> lock(stdout_mutex());
+  if (flush_holds != 0) return;
   try {
     flush_fully(stdout);
   } catch (const OutputError& error) {

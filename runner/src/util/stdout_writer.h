@@ -17,6 +17,19 @@ void stdout_flush();
 // Writes all of `bytes` to standard output, then flushes it; throws OutputError on failure.
 void stdout_write_flushed(std::string_view bytes);
 
+// While one is alive, the flushes that stdout_flush and stdout_write_flushed ask for wait: the
+// bytes gather in the C stream's buffer and leave in writes of its size, for output that
+// nobody reads line by line as it comes (a listing of many tests: a write per few kilobytes
+// instead of one per line). Output to a console is written as it comes all the same. Ending
+// one does not flush: call stdout_flush() after it for the bytes that wait.
+class HeldStdoutFlushes {
+ public:
+  HeldStdoutFlushes();
+  ~HeldStdoutFlushes();
+  HeldStdoutFlushes(const HeldStdoutFlushes&) = delete;
+  HeldStdoutFlushes& operator=(const HeldStdoutFlushes&) = delete;
+};
+
 // Writes all of `bytes` to standard error and flushes it. A failure is ignored: standard error
 // is where failures are told, so nothing is left to tell this one.
 void stderr_write(std::string_view bytes) noexcept;
