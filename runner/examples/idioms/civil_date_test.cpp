@@ -1,6 +1,5 @@
 // The date library's tests: tables, non-fatal checks with notes, a tolerance, a shared object,
 // a time limit and a skip. Their namespace makes them dates::...
-#include <runner/runner.h>
 #include <runner/test.h>
 
 #include <cstdlib>

@@ -460,6 +460,16 @@ E check_throws(F&& callable, SourceLocation where = SourceLocation::current()) {
   detail::nothing_thrown(typeid(E), where);
 }
 
+// Raises a test failure: prints the failure report on this thread's standard error, records
+// the failure as the running test's (the test on this thread, or the one whose capture the
+// thread adopted) and throws TestFailure. A recorded failure fails its test even when the test
+// catches the exception. Outside any test it only reports and throws.
+[[noreturn]] void fail(detail::TextRef message, SourceLocation where = SourceLocation::current());
+
+// Reports and records a failure of the running test as fail() does, but returns: the test goes
+// on, and fails at its end with every failure it recorded.
+void add_failure(detail::TextRef message, SourceLocation where = SourceLocation::current());
+
 // Ends the running test as ignored, with `reason` shown where ignored tests are listed. A
 // failure recorded before the call stands: the test fails.
 [[noreturn]] void skip(detail::TextRef reason);

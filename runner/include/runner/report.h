@@ -84,7 +84,8 @@ class OutputError : public std::runtime_error {
 };
 
 // The output formats implement this; a call throws OutputError when a write fails. Calls
-// never overlap: they come one at a time from the runner's main thread, except when the process
+// never overlap: they come one at a time (a test's start and result from the worker thread that
+// runs it, the rest from the thread that called the runner), except when the process
 // is ending abnormally (a crash, a request to terminate): then the runner's crash watch calls
 // result() for each test still running and then run_finish() from a thread of its own, after
 // any call in progress has returned, and no call follows.

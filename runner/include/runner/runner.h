@@ -1,6 +1,6 @@
 // The test runner: a registry of TestEntry records goes in, a process exit status comes out.
-// Every test runs on a thread of its own, named after the test, with what it writes to
-// std::cout, std::cerr and std::clog captured into a buffer of its own.
+// Every test runs on one of the run's worker threads, named after the test while it runs, with
+// what it writes to std::cout, std::cerr and std::clog captured into a buffer of its own.
 #pragma once
 
 #include <memory>
@@ -35,17 +35,7 @@ void allow_unstable_options();
 // read again from the UTF-16 command line, since argv holds them in the ANSI code page.
 std::vector<std::string> utf8_arguments(int argc, char** argv);
 
-// Raises a test failure: prints the failure report on this thread's standard error, records
-// the failure as the running test's (the test on this thread, or the one whose capture the
-// thread adopted) and throws TestFailure. A recorded failure fails its test even when the test
-// catches the exception. Outside any test it only reports and throws.
-[[noreturn]] void fail(std::string_view message, SourceLocation where = SourceLocation::current());
-
-// Reports and records a failure of the running test as fail() does, but returns: the test goes
-// on, and fails at its end with every failure it recorded.
-void add_failure(std::string_view message, SourceLocation where = SourceLocation::current());
-
-// runner::skip, which ends the running test as ignored, is declared in runner/check.h.
+// runner::fail, add_failure and skip, which the checks use too, are declared in runner/check.h.
 
 // The exception skip() throws, which the runner catches. Not a std::exception either.
 class TestSkipped {

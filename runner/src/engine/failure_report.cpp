@@ -140,7 +140,8 @@ void print_failure_report(const SourceLocation& where, std::string_view message)
   print_failure_report(position_text(where), message);
 }
 
-void fail(std::string_view message, SourceLocation where) {
+void fail(detail::TextRef text, SourceLocation where) {
+  std::string_view message(text.data(), text.size());
   print_failure_report(position_text(where), message);
   // Recorded before the throw: code under test may catch the exception, never the record.
   if (TestContext* context = thread_context())
@@ -148,7 +149,8 @@ void fail(std::string_view message, SourceLocation where) {
   throw TestFailure(std::string(message));
 }
 
-void add_failure(std::string_view message, SourceLocation where) {
+void add_failure(detail::TextRef text, SourceLocation where) {
+  std::string_view message(text.data(), text.size());
   print_failure_report(position_text(where), message);
   if (TestContext* context = thread_context())
     context->record_failure({true, std::string(message)});

@@ -13,7 +13,7 @@
 
 namespace runner {
 
-// What a child is started with, worked out on the main thread as its test starts.
+// What a child is started with, worked out on the worker thread as its test starts.
 struct IsolatedSettings {
   std::string program;            // this program's path
   std::vector<std::string> args;  // the options; "--exact -- NAME" follows them

@@ -47,13 +47,14 @@ function(install_runner prefix)
   set(library_pattern "^lib[^/]*/(lib)?runner(_main|_subprocess|_base)?\\.(a|lib)$")
   set(package_pattern "^lib[^/]*/cmake/runner/[^/]+\\.cmake$")
   foreach(file IN LISTS installed)
-    if(NOT file MATCHES "^include/runner/[^/]+\\.h$" AND NOT file MATCHES "${library_pattern}"
-       AND NOT file MATCHES "${package_pattern}"
+    if(NOT file MATCHES "^include/runner/(detail/)?[^/]+\\.h$"
+       AND NOT file MATCHES "${library_pattern}" AND NOT file MATCHES "${package_pattern}"
        AND NOT file MATCHES "^share/runner/unstable_options\\.cpp$")
       fail_check("installing the build installed ${file}, which is not part of the runner")
     endif()
   endforeach()
-  foreach(expected "include/runner/test\\.h" "(lib)?runner\\.(a|lib)" "(lib)?runner_main\\.(a|lib)"
+  foreach(expected "include/runner/test\\.h" "include/runner/detail/value_ref\\.h"
+                   "(lib)?runner\\.(a|lib)" "(lib)?runner_main\\.(a|lib)"
                    "(lib)?runner_subprocess\\.(a|lib)" "(lib)?runner_base\\.(a|lib)"
                    "runnerConfig\\.cmake" "runnerConfigVersion\\.cmake" "runnerTargets\\.cmake"
                    "RunnerDiscoverTests\\.cmake" "share/runner/unstable_options\\.cpp")

@@ -1,6 +1,5 @@
 // A test that fails two named functions below its body, and one that passes, for
 // backtrace_test.cpp: the failure's backtrace must show both functions, innermost first.
-#include <runner/runner.h>
 #include <runner/test.h>
 
 #include <string>

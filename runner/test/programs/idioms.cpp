@@ -1,8 +1,8 @@
 // The ways of writing tests, each failing where its report is the point, for idioms_test.cpp to
 // compare with expected files: decomposed conditions, non-fatal checks, notes, fixtures, typed
 // tests, skips, crash expectations, timeouts and namespaces.
-#include <runner/runner.h>
 #include <runner/test.h>
+
 #include <chrono>
 #include <iostream>
 #include <stdexcept>

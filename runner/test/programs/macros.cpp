@@ -1,8 +1,8 @@
 // Tests written with the registration macros and the checks, whose output macros_test.cpp
 // compares with expected files: every check failing in a test of its own, the ways values are
 // shown, tables named three ways, the test options, and tests that pass.
-#include <runner/runner.h>
 #include <runner/test.h>
+
 #include <stdexcept>
 #include <string>
 #include <string_view>

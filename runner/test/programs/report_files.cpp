@@ -7,7 +7,6 @@
 //   g_ends_unseen              waits until the report files name it as running, then ends the
 //                              process at once with status 7, as a termination would (nothing
 //                              runs on the way out); ignored unless run with --include-ignored
-#include <runner/runner.h>
 #include <runner/test.h>
 
 #include <chrono>

@@ -1,6 +1,6 @@
 // A user's tests: self-registering, table-driven, ignored and registered at start-up under a
 // name no identifier can spell.
-#include <runner/runner.h>
+#include <runner/check.h>
 #include <runner/test.h>
 
 #include <string>
