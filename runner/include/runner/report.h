@@ -66,7 +66,9 @@ struct CompletedTest {
 struct RunState {
   std::size_t total = 0, passed = 0, failed = 0, ignored = 0, measured = 0, filtered_out = 0;
   std::optional<std::chrono::nanoseconds> exec_time;
-  // Each finished test with what it printed; how it ended came with its result() call.
+  // Each finished test with what it printed; how it ended came with its result() call. The
+  // passing tests are listed only when the run shows their output or has listeners (a run of
+  // many tests keeps no record of each); `passed` counts them always.
   std::vector<std::pair<TestEntry, std::string>> successes, failures, ignores, time_failures;
   // The selected tests that never started because the run ended abnormally first (a crash, a
   // request to terminate), in the order they would have run. Not counted in the numbers above
