@@ -63,6 +63,18 @@ def checked(cmd, env=None, any_exit=False):
     return wall, cpu, rss
 
 
+def launch_pair(cmd, env=None):
+    """Runs two copies of cmd at once; returns the CPU seconds of each (as launch does)."""
+    with tempfile.NamedTemporaryFile("r", suffix=".usage") as one, \
+            tempfile.NamedTemporaryFile("r", suffix=".usage") as two:
+        procs = [subprocess.Popen([LAUNCHER, usage.name] + cmd, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  env=env or clean_env()) for usage in (one, two)]
+        if any(proc.wait() != 0 for proc in procs):
+            sys.exit(f"measure.py: {' '.join(cmd)} failed when run twice at once")
+        return [sum(int(x) for x in usage.read().split()[:2]) / 1e6 for usage in (one, two)]
+
+
 def compile_all(commands, jobs):
     """Runs the compiler commands, `jobs` at a time; returns (wall s, cpu s summed)."""
     start = time.perf_counter()
@@ -193,6 +205,7 @@ def main():
     p.add_argument("--launcher", required=True)
     p.add_argument("--check-only", action="store_true")
     p.add_argument("--quick", action="store_true")
+    p.add_argument("--only", default="", help="the figures to take, e.g. 1,2,8 (default: all)")
     a = p.parse_args()
     global LAUNCHER
     LAUNCHER = a.launcher
@@ -233,20 +246,31 @@ def main():
         ("7a", lambda fw: write_calls([prog(fw, "big")] + LIST_ARGS[fw], clean_env(), fw == "catch2"), ""),
         ("7b", lambda fw: checked([prog(fw, "big")] + LIST_ARGS[fw], any_exit=fw == "catch2")[1], "ms"),
     ]
+    only = {key for key in a.only.split(",") if key}
+    wanted = lambda key: not only or key in only or key.rstrip("ab") in only
     samples = {}
-    iso = []  # figure 8: (isolated run's cpu - bare start's cpu) / tests, over the bare start
+    # Figure 8: (isolated run's CPU - a bare start's) / tests, over a bare start. 8a runs one
+    # child at a time beside one bare start; 8b two children at once (two test threads) beside
+    # two bare starts at once: on a machine where two processes that start together each cost
+    # more CPU than one alone, each side pays that alike.
+    iso = {"8a": [], "8b": []}
     for r in range(a.rounds):
         order = fws[r % len(fws):] + fws[:r % len(fws)]
         print(f"round {r + 1}/{a.rounds} ({', '.join(order)})", file=sys.stderr)
         for key, take, _ in figures:
-            if key[0] in "45" and r >= a.compile_rounds:
+            if key[0] in "45" and r >= a.compile_rounds or not wanted(key):
                 continue
             for fw in order:
                 samples.setdefault((key, fw), []).append(take(fw))
-        if "runner" in fws:
+        if "runner" in fws and wanted("8"):
+            iso_env = lambda threads: clean_env({"TESTRUN_ISOLATE": "1", "TESTRUN_THREADS": threads})
+            # The parent's own start, which ran alone, is taken off either way.
             bare = checked([prog("runner", "iso"), NOTHING])[1]
-            isolated = checked([prog("runner", "iso")], clean_env({"TESTRUN_ISOLATE": "1"}))[1]
-            iso.append(((isolated - bare) / a.iso / bare, isolated / a.iso, bare))
+            isolated = checked([prog("runner", "iso")], iso_env("1"))[1]
+            iso["8a"].append(((isolated - bare) / a.iso / bare, isolated / a.iso, bare))
+            pair = statistics.mean(launch_pair([prog("runner", "iso"), NOTHING]))
+            isolated = checked([prog("runner", "iso")], iso_env("2"))[1]
+            iso["8b"].append(((isolated - bare) / a.iso / pair, isolated / a.iso, pair))
     uptime_end = subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip()
     shutil.rmtree(scratch, ignore_errors=True)
 
@@ -284,11 +308,16 @@ def main():
                 met = "yes" if max(values) <= goal[1] else "**no**"
             rows.append(f"| {key} | {title} | {NAMES[fw]} | {span(values, unit)} | {ratio_text} | "
                         f"{goal_text} | {met} |")
-    if iso:
-        ratios = [x[0] for x in iso]
+    iso_what = {"8a": ("1 test thread", "a bare start"),
+                "8b": ("2 test threads", "a bare start beside another")}
+    for key, taken in iso.items():
+        if not taken:
+            continue
+        ratios = [x[0] for x in taken]
+        children, bare = iso_what[key]
         rows.append(
-            f"| 8 | CPU per isolated test ({a.iso} tests) over a bare start | runner | "
-            f"{span([x[1] for x in iso], 'ms')} per test; bare start {span([x[2] for x in iso], 'ms')} | "
+            f"| {key} | CPU per isolated test ({a.iso} tests, {children}) over a bare start | runner | "
+            f"{span([x[1] for x in taken], 'ms')} per test; {bare} {span([x[2] for x in taken], 'ms')} | "
             f"{statistics.median(ratios):.2f}× ({min(ratios):.2f} – {max(ratios):.2f}) | ≤ 1.2× | "
             f"{'yes' if statistics.median(ratios) <= 1.2 else '**no**'} |")
     compiles = f" (compiling: {min(a.rounds, a.compile_rounds)})" if a.compile_rounds < a.rounds else ""

@@ -47,6 +47,9 @@ TEST(RegistryFaults, EachFaultIsAFatalErrorNamingTheEntry) {
       {"duplicate",
        "the registry entry at index 1 (`good`) has the name of the registry entry at index 0; "
        "test names must be unique"},
+      {"duplicate_apart",
+       "the registry entry at index 2 (`good`) has the name of the registry entry at index 0; "
+       "test names must be unique"},
   };
   for (const Case& c : cases) {
     for (const std::vector<std::string>& args :

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -54,11 +55,26 @@ const char* entry_fault(const TestEntry* entry) {
 
 // A registry the runner cannot list or run is a fatal error that names the first bad entry.
 void check_registry(std::span<const TestEntry* const> registry) {
+  // While the entries come sorted by name, as the macros' registry does, a name met before is
+  // the one just before; from the first entry out of order on, a map remembers each name.
+  bool sorted = true;
   std::unordered_map<std::string_view, std::size_t> first_with_name;
-  first_with_name.reserve(registry.size());
   for (std::size_t index = 0; index < registry.size(); ++index) {
     const TestEntry* entry = registry[index];
     if (const char* fault = entry_fault(entry)) fatal(entry_label(index, entry) + " " + fault);
+    if (sorted) {
+      int order = index == 0 ? -1 : std::strcmp(registry[index - 1]->name, entry->name);
+      if (order < 0) continue;
+      if (order == 0) {
+        fatal(entry_label(index, entry) + " has the name of the registry entry at index " +
+              std::to_string(index - 1) + "; test names must be unique");
+      }
+      sorted = false;
+      first_with_name.reserve(registry.size());
+      for (std::size_t before = 0; before < index; ++before) {
+        first_with_name.emplace(registry[before]->name, before);
+      }
+    }
     auto [first, inserted] = first_with_name.try_emplace(entry->name, index);
     if (!inserted) {
       fatal(entry_label(index, entry) + " has the name of the registry entry at index " +

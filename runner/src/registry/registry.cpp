@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runner/runner.h"
@@ -94,11 +95,18 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 // The enclosing namespaces of a test, as "outer::inner::" ("" at global scope; unnamed
 // namespaces left out), read from the signature of a function the macro defines beside it.
-std::string test_scope(const char* signature) {
+// Called under the registry's lock.
+const std::string& test_scope(const char* signature) {
   // The signature reads "<return type> <scope>runner_scope_<name>(...)", the scope in the
   // compiler's words, unnamed namespaces spelled in one of three ways.
-  std::string text(signature);
-  text.erase(std::min(text.find("runner_scope_"), text.size()));
+  std::string_view before_name(signature);
+  before_name = before_name.substr(0, before_name.find("runner_scope_"));
+  // The tests of a file follow one another in one scope: the last scope read serves again.
+  static auto* last_read = new std::string;
+  static auto* last_scope = new std::string;
+  if (!last_read->empty() && before_name == *last_read) return *last_scope;
+  std::string text(before_name);
+  *last_read = text;
   for (std::string_view unnamed :
        {"{anonymous}::", "(anonymous namespace)::", "`anonymous-namespace'::"}) {
     erase_all(text, unnamed);
@@ -106,7 +114,8 @@ std::string test_scope(const char* signature) {
   // The return type ends at the last space, or at the * that some compilers write against the
   // name ("const char *geometry::").
   std::size_t end_of_type = text.find_last_of(" *&");
-  return end_of_type == std::string::npos ? text : text.substr(end_of_type + 1);
+  *last_scope = end_of_type == std::string::npos ? text : text.substr(end_of_type + 1);
+  return *last_scope;
 }
 
 // The name of a type in a typed test's name: as written in source, std::string and
@@ -141,9 +150,9 @@ std::string suffix_text(const detail::NameSuffix& suffix) {
   return "";
 }
 
-// A RUNNER_TEST's body.
+// A RUNNER_TEST's body: the context is the function itself.
 void run_plain_function(const void* function, SourceLocation) {
-  (*static_cast<void (*const*)()>(function))();
+  reinterpret_cast<void (*)()>(const_cast<void*>(function))();
 }
 
 }  // namespace
@@ -152,19 +161,22 @@ namespace detail {
 
 void add_test(const char* (*scope)(), TextRef name, const NameSuffix& suffix, BodyCall body,
               const TestOptions& options, SourceLocation where, std::size_t name_width) {
-  std::string full_name = scope != nullptr ? test_scope(scope()) : std::string();
-  full_name.append(name.data(), name.size());
-  full_name += suffix_text(suffix);
+  // A row's name may come from the caller's operator<<, which runs outside the lock.
+  std::string suffix_part = suffix_text(suffix);
   Registry& all = registry();
   std::lock_guard lock(all.mutex);
+  std::string full_name = scope != nullptr ? test_scope(scope()) : std::string();
+  full_name.append(name.data(), name.size());
+  full_name += suffix_part;
   Registered& test = all.tests.emplace_back(std::move(full_name), body, options, where);
   fill_entry(test, options, where, name_width);
 }
 
 TestRegistration::TestRegistration(const char* (*scope)(), const char* name, void (*body)(),
                                    const TestOptions& options, SourceLocation where) {
-  // Kept for the rest of the process, as the registry is.
-  auto* function = new (void (*)())(body);
+  // The function is its own context (a conversion every platform of ours supports), which
+  // saves an allocation per test.
+  const void* function = reinterpret_cast<const void*>(body);
   TextRef text(name);
   add_test(scope, text, {}, {&run_plain_function, function}, options, where, text.size());
 }
@@ -191,14 +203,18 @@ void run_fixture_phases(void* test, void (*set_up)(void*), void (*body)(void*),
 
 std::vector<const TestEntry*> registered_tests() {
   Registry& all = registry();
-  std::vector<const TestEntry*> entries;
+  // Sorted by name, each name's length taken once rather than at every comparison.
+  std::vector<std::pair<std::string_view, const TestEntry*>> named;
   {
     std::lock_guard lock(all.mutex);
-    for (const Registered& test : all.tests) entries.push_back(&test.entry);
+    named.reserve(all.tests.size());
+    for (const Registered& test : all.tests) named.emplace_back(test.name, &test.entry);
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const TestEntry* a, const TestEntry* b) {
-    return std::string_view(a->name) < std::string_view(b->name);
-  });
+  std::stable_sort(named.begin(), named.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<const TestEntry*> entries;
+  entries.reserve(named.size());
+  for (const auto& [name, entry] : named) entries.push_back(entry);
   return entries;
 }
 

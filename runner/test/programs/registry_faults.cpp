@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
     args.erase(args.begin() + 1);
   }
   static TestEntry bad = faulty(name);
-  const TestEntry* registry[] = {&GOOD, name == "null_entry" ? nullptr : &bad, &GOOD_TOO};
+  // "duplicate_apart": the last entry has the first one's name, with another name between them.
+  static TestEntry last = name == "duplicate_apart" ? with_test("good") : GOOD_TOO;
+  const TestEntry* registry[] = {&GOOD, name == "null_entry" ? nullptr : &bad, &last};
   return runner::runner_main(args, registry);
 }
