@@ -179,28 +179,21 @@ TEST(EngineProtocol, ReadsTheRunsTimeLimitAndTheHtmlFile) {
   }
 }
 
-std::vector<TestEntry> entries_named(const std::vector<const char*>& names) {
-  std::vector<TestEntry> entries;
-  for (const char* name : names) {
-    TestEntry entry;
-    entry.name = name;
-    entries.push_back(entry);
-  }
-  return entries;
-}
-
+using runner_test::NamedEntries;
 using runner_test::names_of;
 
 TEST(KeepShard, DealsEveryEntryToExactlyOneShardWhateverTheRegistryOrder) {
   const std::vector<const char*> sorted = {"a", "b", "b::x", "c", "d", "e", "f"};
   const std::vector<const char*> shuffled = {"e", "b::x", "a", "f", "c", "b", "d"};
+  const NamedEntries sorted_entries(sorted);
+  const NamedEntries shuffled_entries(shuffled);
   for (std::size_t total = 1; total <= 8; ++total) {
     std::multiset<std::string> seen;
     for (std::size_t index = 0; index < total; ++index) {
       std::vector<std::string> from_sorted =
-          names_of(keep_shard({index, total}, entries_named(sorted)));
+          names_of(keep_shard({index, total}, sorted_entries.selection()));
       std::vector<std::string> from_shuffled =
-          names_of(keep_shard({index, total}, entries_named(shuffled)));
+          names_of(keep_shard({index, total}, shuffled_entries.selection()));
       // The same tests whatever the order, and in the order they came.
       std::vector<std::string> sorted_copy = from_shuffled;
       std::sort(sorted_copy.begin(), sorted_copy.end());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,15 @@ class NamesRegistry {
 };
 
 using runner_test::names_of;
+
+// The selection as the run reports it: each entry with the ignore flag the run gives it.
+std::vector<TestEntry> selected_as_run(const RunnerOptions& options,
+                                       std::span<const TestEntry* const> registry) {
+  std::vector<TestEntry> entries;
+  for (const SelectedTest& test : select_entries(options, registry))
+    entries.push_back(test.as_run());
+  return entries;
+}
 
 Names names_except(const std::function<bool(const std::string&)>& dropped) {
   Names names;
@@ -132,12 +142,12 @@ TEST(SelectTests, OverTheFixtureNames) {
   for (const NamesCase& c : cases) {
     RunnerOptions options;
     c.set(options);
-    EXPECT_EQ(names_of(select_tests(options, registry.get())), c.expected) << c.what;
+    EXPECT_EQ(names_of(selected_as_run(options, registry.get())), c.expected) << c.what;
   }
   RunnerOptions combined;
   combined.filters = {"native"};
   combined.skip = {"resolution_error"};
-  EXPECT_EQ(select_tests(combined, registry.get()).size(), 15u);
+  EXPECT_EQ(selected_as_run(combined, registry.get()).size(), 15u);
 }
 
 // A registry with every kind of entry the selection distinguishes.
@@ -239,7 +249,7 @@ TEST(SelectTests, ExpectedFailuresIgnoredEntriesAndBytes) {
   for (const MixedCase& c : cases) {
     RunnerOptions options;
     c.set(options);
-    EXPECT_EQ(marked(select_tests(options, registry.get())), c.expected) << c.what;
+    EXPECT_EQ(marked(selected_as_run(options, registry.get())), c.expected) << c.what;
   }
 }
 
@@ -247,7 +257,7 @@ TEST(SelectTests, CopiesKeepTheEntryFields) {
   MixedRegistry registry;
   RunnerOptions options;
   options.ignored_mode = RunIgnored::include;
-  std::vector<TestEntry> selected = select_tests(options, registry.get());
+  std::vector<TestEntry> selected = selected_as_run(options, registry.get());
   ASSERT_EQ(selected.size(), registry.get().size());
   for (std::size_t i = 0; i < selected.size(); ++i) {
     const TestEntry& original = *registry.get()[i];

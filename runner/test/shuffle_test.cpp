@@ -28,23 +28,15 @@ TEST(SipHash, PublishedVectors) {
   EXPECT_EQ(hash_of(1, 3, {}), 0xabac0158050fc4dcULL);
 }
 
-std::vector<TestEntry> named(const std::vector<const char*>& names) {
-  std::vector<TestEntry> tests;
-  for (const char* name : names) {
-    TestEntry e;
-    e.name = name;
-    tests.push_back(e);
-  }
-  return tests;
-}
-
+using runner_test::NamedEntries;
 using runner_test::names_of;
 
 TEST(Shuffle, SameSeedSameOrderAndAPermutation) {
   std::vector<const char*> names = {"native_deliver", "native_list_empty", "native_reply",
                                     "native_setup",   "native_stop_all",   "native_spool_fallback"};
-  auto first = named(names);
-  auto second = named(names);
+  NamedEntries entries(names);
+  auto first = entries.selection();
+  auto second = entries.selection();
   shuffle_tests(42, first);
   shuffle_tests(42, second);
   EXPECT_EQ(names_of(first), names_of(second));
@@ -53,16 +45,18 @@ TEST(Shuffle, SameSeedSameOrderAndAPermutation) {
   std::vector<std::string> expected(names.begin(), names.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(sorted, expected);
-  auto other = named(names);
+  auto other = entries.selection();
   shuffle_tests(43, other);
-  EXPECT_NE(names_of(first), names_of(named(names)));
+  EXPECT_NE(names_of(first), names_of(entries.selection()));
   EXPECT_NE(names_of(first), names_of(other));
 }
 
 TEST(Shuffle, OrderDependsOnTheSelection) {
   // The names' hash seeds every step, so dropping one name changes the others' order.
-  auto all = named({"a", "b", "c", "d", "e", "f", "g", "h"});
-  auto fewer = named({"a", "b", "c", "d", "e", "f", "g"});
+  NamedEntries all_entries({"a", "b", "c", "d", "e", "f", "g", "h"});
+  NamedEntries fewer_entries({"a", "b", "c", "d", "e", "f", "g"});
+  auto all = all_entries.selection();
+  auto fewer = fewer_entries.selection();
   shuffle_tests(7, all);
   shuffle_tests(7, fewer);
   auto all_names = names_of(all);

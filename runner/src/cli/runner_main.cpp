@@ -179,7 +179,7 @@ int run_parsed(const ParseResult& parsed, std::span<const TestEntry* const> regi
       list_tests(options, registry);
       return 0;
     }
-    if (options.engine_filter && select_tests(options, registry).empty()) {
+    if (options.engine_filter && select_entries(options, registry).empty()) {
       // A filter that names nothing is a mistake of the engine's caller, not a green run.
       stderr_write("error: the test filter `" + *options.engine_filter + "` (from " +
                    ENV_TEST_FILTER + ") selects no test\n");

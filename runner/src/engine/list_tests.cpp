@@ -1,6 +1,5 @@
 // The --list mode: the selected entries through the listing report and the log file.
 #include <memory>
-#include <optional>
 #include <string_view>
 
 #include "engine/crash_guard.h"
@@ -22,21 +21,22 @@ void list_tests(const RunnerOptions& options, std::span<const TestEntry* const> 
   if (options.logfile) log = LogFile::create(*options.logfile);
 
   // A listing of many tests leaves in a write per few kilobytes, not one per line.
-  std::optional<HeldStdoutFlushes> held(std::in_place);
-  report->discovery_start();
-  std::size_t tests = 0, benchmarks = 0, ignored = 0;
-  for (const SelectedTest& selected : select_entries(options, registry)) {
-    const TestEntry entry = selected.as_run();
-    // A benchmark is listed as one even though a run without --bench runs it as a test.
-    bool is_benchmark = entry.bench != nullptr;
-    std::string_view kind = is_benchmark ? "benchmark" : "test";
-    ++(is_benchmark ? benchmarks : tests);
-    if (entry.ignore) ++ignored;
-    report->discovered(entry, kind);
-    if (log) log->write_listed(kind, entry.name);
+  {
+    HeldStdoutFlushes held;
+    report->discovery_start();
+    std::size_t tests = 0, benchmarks = 0, ignored = 0;
+    for (const SelectedTest& selected : select_entries(options, registry)) {
+      const TestEntry entry = selected.as_run();
+      // A benchmark is listed as one even though a run without --bench runs it as a test.
+      bool is_benchmark = entry.bench != nullptr;
+      std::string_view kind = is_benchmark ? "benchmark" : "test";
+      ++(is_benchmark ? benchmarks : tests);
+      if (entry.ignore) ++ignored;
+      report->discovered(entry, kind);
+      if (log) log->write_listed(kind, entry.name);
+    }
+    report->discovery_finish(tests, benchmarks, ignored);
   }
-  report->discovery_finish(tests, benchmarks, ignored);
-  held.reset();
   stdout_flush();
 }
 

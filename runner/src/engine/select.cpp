@@ -35,23 +35,6 @@ bool keep(const RunnerOptions& options, const TestEntry& entry) {
   return options.ignored_mode != RunIgnored::only || entry.ignore;
 }
 
-template <typename Test>
-std::vector<Test> shard_of(const Shard& shard, std::vector<Test> selected) {
-  std::vector<std::size_t> by_name(selected.size());
-  for (std::size_t i = 0; i < by_name.size(); ++i) by_name[i] = i;
-  std::sort(by_name.begin(), by_name.end(), [&](std::size_t a, std::size_t b) {
-    return std::string_view(name_of(selected[a])) < std::string_view(name_of(selected[b]));
-  });
-  std::vector<bool> kept(selected.size(), false);
-  for (std::size_t rank = shard.index; rank < by_name.size(); rank += shard.total)
-    kept[by_name[rank]] = true;
-  std::vector<Test> shard_entries;
-  for (std::size_t i = 0; i < selected.size(); ++i) {
-    if (kept[i]) shard_entries.push_back(std::move(selected[i]));
-  }
-  return shard_entries;
-}
-
 }  // namespace
 
 std::vector<SelectedTest> select_entries(const RunnerOptions& options,
@@ -64,20 +47,20 @@ std::vector<SelectedTest> select_entries(const RunnerOptions& options,
   return selected;
 }
 
-std::vector<TestEntry> select_tests(const RunnerOptions& options,
-                                    std::span<const TestEntry* const> registry) {
-  std::vector<TestEntry> selected;
-  for (const SelectedTest& test : select_entries(options, registry))
-    selected.push_back(test.as_run());
-  return selected;
-}
-
-std::vector<TestEntry> keep_shard(const Shard& shard, std::vector<TestEntry> selected) {
-  return shard_of(shard, std::move(selected));
-}
-
 std::vector<SelectedTest> keep_shard(const Shard& shard, std::vector<SelectedTest> selected) {
-  return shard_of(shard, std::move(selected));
+  std::vector<std::size_t> by_name(selected.size());
+  for (std::size_t i = 0; i < by_name.size(); ++i) by_name[i] = i;
+  std::sort(by_name.begin(), by_name.end(), [&](std::size_t a, std::size_t b) {
+    return std::string_view(selected[a].entry->name) < std::string_view(selected[b].entry->name);
+  });
+  std::vector<bool> kept(selected.size(), false);
+  for (std::size_t rank = shard.index; rank < by_name.size(); rank += shard.total)
+    kept[by_name[rank]] = true;
+  std::vector<SelectedTest> shard_entries;
+  for (std::size_t i = 0; i < selected.size(); ++i) {
+    if (kept[i]) shard_entries.push_back(selected[i]);
+  }
+  return shard_entries;
 }
 
 }  // namespace runner

@@ -23,26 +23,14 @@ struct SelectedTest {
   }
 };
 
-// The name of a selected test, either way it is held.
-inline const char* name_of(const TestEntry& entry) {
-  return entry.name;
-}
-inline const char* name_of(const SelectedTest& test) {
-  return test.entry->name;
-}
-
 // The entries the filters, skip patterns, expected-failure exclusion and ignored mode keep,
 // in registry order.
 std::vector<SelectedTest> select_entries(const RunnerOptions& options,
                                          std::span<const TestEntry* const> registry);
-// As select_entries, each as the run reports it.
-std::vector<TestEntry> select_tests(const RunnerOptions& options,
-                                    std::span<const TestEntry* const> registry);
 
 // The part of `selected` that shard `shard.index` of `shard.total` runs, in the same order: the
 // entries sorted by name are dealt out in turn, so every entry lands in exactly one shard and
 // the split does not depend on the registry's order.
-std::vector<TestEntry> keep_shard(const Shard& shard, std::vector<TestEntry> selected);
 std::vector<SelectedTest> keep_shard(const Shard& shard, std::vector<SelectedTest> selected);
 
 }  // namespace runner

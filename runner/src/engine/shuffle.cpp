@@ -73,8 +73,6 @@ std::uint64_t siphash13(const unsigned char* data, std::size_t size, std::uint64
   return siphash(1, 3, data, size, k0, k1);
 }
 
-namespace {
-
 // The order depends on the seed and the names alone, so the seed a run prints reproduces its
 // order in any later run, on any platform. The names are hashed (SipHash-1-3 with zero keys) in
 // a fixed framing that keeps any two lists of names apart:
@@ -84,17 +82,16 @@ namespace {
 // The tag and padding words are part of the published order: other values would reorder the
 // run of every seed already written down. Each draw hashes the (state, names hash) pair of
 // 64-bit words, again little-endian.
-template <typename Test>
-void shuffle_in_place(std::uint64_t seed, std::vector<Test>& tests) {
+void shuffle_tests(std::uint64_t seed, std::vector<SelectedTest>& tests) {
   constexpr std::uint64_t NAME_TAG = 2;
   constexpr char NAME_END = '\xFF';
   constexpr std::uint64_t NAME_PADDING = 0;
   std::size_t n = tests.size();
   std::string names;
   append_u64(names, n);
-  for (const Test& test : tests) {
+  for (const SelectedTest& test : tests) {
     append_u64(names, NAME_TAG);
-    names += name_of(test);
+    names += test.entry->name;
     names.push_back(NAME_END);
     append_u64(names, NAME_PADDING);
   }
@@ -108,16 +105,6 @@ void shuffle_in_place(std::uint64_t seed, std::vector<Test>& tests) {
     std::size_t j = i + static_cast<std::size_t>(state % (n - i));
     std::swap(tests[i], tests[j]);
   }
-}
-
-}  // namespace
-
-void shuffle_tests(std::uint64_t seed, std::vector<TestEntry>& tests) {
-  shuffle_in_place(seed, tests);
-}
-
-void shuffle_tests(std::uint64_t seed, std::vector<SelectedTest>& tests) {
-  shuffle_in_place(seed, tests);
 }
 
 }  // namespace runner

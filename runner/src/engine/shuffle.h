@@ -11,7 +11,6 @@
 namespace runner {
 
 // Reorders `tests` reproducibly from `seed` (SipHash-1-3 with zero keys).
-void shuffle_tests(std::uint64_t seed, std::vector<TestEntry>& tests);
 void shuffle_tests(std::uint64_t seed, std::vector<SelectedTest>& tests);
 // SipHash-c-d: c compression and d finalization rounds.
 std::uint64_t siphash(int c_rounds, int d_rounds, const unsigned char* data, std::size_t size,
