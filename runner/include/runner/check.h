@@ -436,6 +436,9 @@ namespace detail {
 std::string notes_text();
 // A Note whose text the parts write one after the other into one stream.
 Note make_note(const StreamRef* parts, std::size_t count);
+// Starts a test's notes on the calling thread: notes made before (by an earlier test, or held
+// past its end) are not shown with this test's failures. The engine calls it as a test starts.
+void begin_test_notes() noexcept;
 }  // namespace detail
 
 // A note shown with every failure reported on this thread while it lives, below the failure's

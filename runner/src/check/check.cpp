@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "check/failure_text.h"
 #include "check/type_name.h"
 #include "runner/runner.h"
 #include "runner/show_value.h"
@@ -46,41 +47,11 @@ std::string condition_text(const char* condition, const ValuesText& values) {
   return text;
 }
 
-std::string_view view(TextRef text) {
-  return std::string_view(text.data(), text.size());
-}
-
 std::string comparison_text(Comparison comparison, std::string_view message,
                             const std::string& values) {
   std::string text = "assertion `left " + std::string(operator_text(comparison)) + " right` failed";
   if (!message.empty()) text += ": " + std::string(message);
   return text + "\n" + values;
-}
-
-std::string labelled(std::string text, std::string_view message, const std::string& values) {
-  if (!message.empty()) text += ": " + std::string(message);
-  return text + "\n" + values;
-}
-
-// check_near's values in the type they were compared in.
-template <class Number>
-std::string near_values(const NearNumbers& numbers) {
-  auto l = static_cast<Number>(numbers.left), r = static_cast<Number>(numbers.right);
-  auto t = static_cast<Number>(numbers.tolerance);
-  return "  left: " + float_text(l) + "\n right: " + float_text(r) +
-         "\n tolerance: " + float_text(t) + "\n difference: " + float_text(distance(l, r));
-}
-
-std::string near_values_text(const NearNumbers& numbers) {
-  switch (numbers.kind) {
-    case NearNumbers::Kind::float_type:
-      return near_values<float>(numbers);
-    case NearNumbers::Kind::double_type:
-      return near_values<double>(numbers);
-    case NearNumbers::Kind::long_double_type:
-      break;
-  }
-  return near_values<long double>(numbers);
 }
 
 // A pointer's address as shown by check_same.
@@ -117,18 +88,6 @@ void comparison_failed(Comparison comparison, TextRef message, ValueRef left, Va
 void comparison_expect_failed(Comparison comparison, TextRef message, ValueRef left, ValueRef right,
                               SourceLocation where) {
   add_failure(comparison_text(comparison, view(message), compared_values_of(left, right)), where);
-}
-
-void near_failed(TextRef message, const NearNumbers& numbers, SourceLocation where) {
-  fail(labelled("assertion `|left - right| <= tolerance` failed", view(message),
-                near_values_text(numbers)),
-       where);
-}
-
-void near_expect_failed(TextRef message, const NearNumbers& numbers, SourceLocation where) {
-  add_failure(labelled("assertion `|left - right| <= tolerance` failed", view(message),
-                       near_values_text(numbers)),
-              where);
 }
 
 void same_failed(TextRef message, SamePointer left, SamePointer right, SourceLocation where) {
@@ -195,6 +154,10 @@ Note detail::make_note(const StreamRef* parts, std::size_t count) {
 Note::~Note() {
   innermost_note = outer_;
   delete text_;
+}
+
+void detail::begin_test_notes() noexcept {
+  innermost_note = nullptr;
 }
 
 std::string detail::notes_text() {

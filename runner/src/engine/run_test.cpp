@@ -14,6 +14,7 @@
 #include "engine/outcome.h"
 #include "engine/runner_options.h"
 #include "engine/test_context.h"
+#include "runner/check.h"
 #include "runner/report.h"
 #include "util/text.h"
 
@@ -82,6 +83,7 @@ TestRun call_in_context(const TestEntry& entry, TestContext& context, Bencher& b
   const char* previous_name = thread_display_name();
   set_thread_display_name(entry.name);
   set_thread_context(&context);
+  detail::begin_test_notes();
   auto start = Clock::now();
   TestRun run;
   {
