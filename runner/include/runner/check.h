@@ -14,7 +14,9 @@
 
 // Fails the test unless the condition holds, with "assertion failed: " and the condition as
 // written; a comparison (a == b, a < b, ...) adds both values on lines of their own. The
-// condition may contain unparenthesized commas, && and ||; those show their text only.
+// condition may hold &&, ||, &, |, ^ (those show their text only) and commas inside a template's
+// arguments, a call's or parentheses; a comma outside them does not compile (the comma operator
+// would make the condition its last operand).
 #define RUNNER_CHECK(...) RUNNER_DETAIL_CHECK(::runner::detail::check_failed, __VA_ARGS__)
 
 // As RUNNER_CHECK, but the test goes on: the failure is reported and recorded, and the test
@@ -37,7 +39,7 @@
   do {                                                                                    \
     RUNNER_DETAIL_SPLIT_BEGIN                                                             \
     if (::runner::detail::Evaluated runner_evaluated =                                    \
-            ::runner::detail::evaluate((::runner::detail::Decomposer{} <= __VA_ARGS__));  \
+            ::runner::detail::evaluate(::runner::detail::Decomposer{} <= __VA_ARGS__);    \
         !runner_evaluated.holds) {                                                        \
       failed(#__VA_ARGS__, runner_evaluated.values, ::runner::SourceLocation::current()); \
     }                                                                                     \
@@ -46,8 +48,9 @@
 
 namespace runner {
 
-// The exception runner::fail throws (runner/runner.h).
+// The exceptions runner::fail and runner::skip throw (runner/runner.h).
 class TestFailure;
+class TestSkipped;
 
 namespace detail {
 
@@ -94,7 +97,7 @@ struct SamePointer {
                               SourceLocation where);
 
 // check_throws's failures: nothing thrown, or (called in a handler) the wrong exception; a
-// test failure being handled is thrown on untouched.
+// test failure or skip being handled is thrown on untouched.
 [[noreturn]] void nothing_thrown(const std::type_info& expected, SourceLocation where);
 [[noreturn]] void other_exception_thrown(const std::type_info& expected, SourceLocation where);
 
@@ -195,18 +198,70 @@ bool holds(const L& left, const R& right) {
   }
 }
 
+// A volatile scalar is read once, and its copy compared and shown; anything else as it is.
+template <class T>
+inline constexpr bool volatile_scalar = std::is_volatile_v<T>&& std::is_scalar_v<T>;
+
+template <class T>
+decltype(auto) settled(const T& value) {
+  if constexpr (volatile_scalar<T>) {
+    return std::remove_cv_t<T>(value);
+  } else {
+    return (value);
+  }
+}
+
 // A condition's verdict, and the values' lines of a comparison that did not hold.
 struct Evaluated {
   bool holds = true;
   ValuesText values;
   // A comparison joined to more by && or || is judged as a whole.
   explicit operator bool() const { return holds; }
+
+  // `a == b & c` is (a == b) & c, as C++ groups it; judged as a whole.
+  template <class R>
+  friend auto operator&(Evaluated&& left, const R& right) -> decltype(true & right) {
+    return left.holds & right;
+  }
+  template <class R>
+  friend auto operator|(Evaluated&& left, const R& right) -> decltype(true | right) {
+    return left.holds | right;
+  }
+  template <class R>
+  friend auto operator^(Evaluated&& left, const R& right) -> decltype(true ^ right) {
+    return left.holds ^ right;
+  }
 };
+
+template <class>
+inline constexpr bool refused = false;
+
+// `a < b < c` compares the bool of a < b with c: refused, whatever the operators.
+#define RUNNER_DETAIL_REFUSE_CHAIN(op)                                                      \
+  template <class R>                                                                        \
+  Evaluated operator op(Evaluated&&, const R&) {                                            \
+    static_assert(refused<R>,                                                               \
+                  "RUNNER_CHECK and RUNNER_EXPECT take one comparison: `a < b < c` would "  \
+                  "compare the bool of `a < b` with c; write `a < b && b < c`, or put the " \
+                  "comparison meant in parentheses");                                       \
+    return {};                                                                              \
+  }
+RUNNER_DETAIL_REFUSE_CHAIN(==)
+RUNNER_DETAIL_REFUSE_CHAIN(!=)
+RUNNER_DETAIL_REFUSE_CHAIN(<)
+RUNNER_DETAIL_REFUSE_CHAIN(<=)
+RUNNER_DETAIL_REFUSE_CHAIN(>)
+RUNNER_DETAIL_REFUSE_CHAIN(>=)
+#undef RUNNER_DETAIL_REFUSE_CHAIN
 
 template <Comparison C, class L, class R>
 Evaluated compare(const L& left, const R& right) {
-  if (holds<C>(left, right)) return {};
-  return {false, compared_values_text(value_ref(left), value_ref(right))};
+  if constexpr (volatile_scalar<L> || volatile_scalar<R>) {
+    return compare<C>(settled(left), settled(right));
+  } else {
+    if (holds<C>(left, right)) return {};
+    return {false, compared_values_text(value_ref(left), value_ref(right))};
+  }
 }
 
 // The left operand of a condition, waiting for a comparison with the right one.
@@ -238,6 +293,20 @@ struct Operand {
   Evaluated operator>=(const R& right) && {
     return compare<Comparison::ge>(value, right);
   }
+  // &, | and ^ bind looser than the split: the operation is done as written and its result
+  // judged as a whole (`flags & 1`).
+  template <class R>
+  auto operator&(const R& right) && -> decltype(value & right) {
+    return value & right;
+  }
+  template <class R>
+  auto operator|(const R& right) && -> decltype(value | right) {
+    return value | right;
+  }
+  template <class R>
+  auto operator^(const R& right) && -> decltype(value ^ right) {
+    return value ^ right;
+  }
   // A condition joined by && or || is judged as a whole, its operands evaluated as C++ does.
   explicit operator bool() const { return static_cast<bool>(value); }
 };
@@ -249,34 +318,48 @@ struct Decomposer {
   }
 };
 
-// A condition that was a comparison, a single value, or (joined by && or ||) a bool.
+// A condition that was a comparison, a single value, or (joined by &&, ||, &, | or ^) a value
+// judged as a whole.
 inline Evaluated evaluate(Evaluated&& evaluated) {
   return static_cast<Evaluated&&>(evaluated);
 }
 template <class L>
-Evaluated evaluate(const Operand<L>& operand) {
+Evaluated evaluate(Operand<L>&& operand) {
+  static_assert(!std::is_array_v<L> && !std::is_function_v<L>,
+                "RUNNER_CHECK and RUNNER_EXPECT: an array or a function as a condition always "
+                "holds; compare it with something");
   return {static_cast<bool>(operand.value), {}};
 }
-// Only a bool: `RUNNER_CHECK(x == 2, "text")` would otherwise be the comma operator, its
-// value the text's pointer, which always holds.
 template <class Condition>
-Evaluated evaluate(Condition holds) {
-  static_assert(std::is_same_v<Condition, bool>,
-                "RUNNER_CHECK and RUNNER_EXPECT take one condition: give a message through "
-                "runner::note, or use check_eq and its siblings, which take one");
-  return {holds, {}};
+Evaluated evaluate(Condition&& holds) {
+  return {static_cast<bool>(holds), {}};
+}
+// A comma outside parentheses makes the condition two arguments (never the comma operator,
+// whose value, the last operand, would be checked alone).
+template <class First, class Second, class... More>
+Evaluated evaluate(First&&, Second&&, More&&...) {
+  static_assert(refused<First>,
+                "RUNNER_CHECK and RUNNER_EXPECT take one condition, and a comma outside "
+                "parentheses would make it two: put a condition that holds a comma in "
+                "parentheses, and give a message through runner::note, or use check_eq and its "
+                "siblings, which take one");
+  return {};
 }
 
 template <Comparison C, class L, class R>
 void check_comparison(const L& left, const R& right, TextRef message, SourceLocation where) {
-  if (!holds<C>(left, right)) {
+  if constexpr (volatile_scalar<L> || volatile_scalar<R>) {
+    check_comparison<C>(settled(left), settled(right), message, where);
+  } else if (!holds<C>(left, right)) {
     comparison_failed(C, message, value_ref(left), value_ref(right), where);
   }
 }
 
 template <Comparison C, class L, class R>
 void expect_comparison(const L& left, const R& right, TextRef message, SourceLocation where) {
-  if (!holds<C>(left, right)) {
+  if constexpr (volatile_scalar<L> || volatile_scalar<R>) {
+    expect_comparison<C>(settled(left), settled(right), message, where);
+  } else if (!holds<C>(left, right)) {
     comparison_expect_failed(C, message, value_ref(left), value_ref(right), where);
   }
 }
@@ -287,7 +370,8 @@ SamePointer same_pointer(const T* pointer) {
   if constexpr (CharPointer<const T*>) {
     return {pointer, pointer};
   } else {
-    return {pointer, nullptr};
+    // Only the address is shown: a volatile object is not read.
+    return {const_cast<const void*>(static_cast<const volatile void*>(pointer)), nullptr};
   }
 }
 
@@ -395,15 +479,17 @@ void expect_near(const L& left, const R& right, const Tolerance& tolerance,
 template <class L, class R>
 void check_same(const L* left, const R* right, detail::TextRef message = {},
                 SourceLocation where = SourceLocation::current()) {
-  if (static_cast<const void*>(left) == static_cast<const void*>(right)) return;
+  if (static_cast<const volatile void*>(left) == static_cast<const volatile void*>(right)) return;
   detail::same_failed(message, detail::same_pointer(left), detail::same_pointer(right), where);
 }
 
 // Calls `callable` and returns (a copy of) the exception of type E it throws. Fails when it
-// throws nothing or something else. A test failure raised inside passes through untouched.
+// throws nothing or something else. A test failure or skip raised inside passes through
+// untouched.
 template <class E, class F>
 E check_throws(F&& callable, SourceLocation where = SourceLocation::current()) {
   static_assert(!std::is_base_of_v<TestFailure, E>, "a test failure is not an expected exception");
+  static_assert(!std::is_base_of_v<TestSkipped, E>, "a test's skip is not an expected exception");
   try {
     static_cast<F&&>(callable)();
   } catch (const E& caught) {
@@ -439,11 +525,15 @@ Note make_note(const StreamRef* parts, std::size_t count);
 // Starts a test's notes on the calling thread: notes made before (by an earlier test, or held
 // past its end) are not shown with this test's failures. The engine calls it as a test starts.
 void begin_test_notes() noexcept;
+// A note's text and its place among the notes of the thread that made it.
+struct NoteEntry;
 }  // namespace detail
 
 // A note shown with every failure reported on this thread while it lives, below the failure's
 // message, innermost last: `auto row_note = runner::note("row ", i);` in a loop says which
-// iteration failed.
+// iteration failed. Notes may end in any order; one made by an earlier test (held past its
+// end) is not shown with a later test's failures. A note ended on another thread than its own
+// stops showing there at its thread's next failure.
 class [[nodiscard]] Note {
  public:
   explicit Note(std::string text);
@@ -452,11 +542,9 @@ class [[nodiscard]] Note {
   Note& operator=(const Note&) = delete;
 
  private:
-  friend std::string detail::notes_text();
   friend Note detail::make_note(const detail::StreamRef* parts, std::size_t count);
   Note(const detail::StreamRef* parts, std::size_t count);
-  std::string* text_;  // owned; the type is only declared here
-  const Note* outer_;
+  detail::NoteEntry* entry_;  // owned, unless another thread ended the note
 };
 
 // A Note whose text is the parts' operator<< texts, one after the other.
