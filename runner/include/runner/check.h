@@ -24,8 +24,10 @@
 #define RUNNER_EXPECT(...) RUNNER_DETAIL_CHECK(::runner::detail::expect_failed, __VA_ARGS__)
 
 // `Decomposer{} <= a == b` splits a comparison into its operands: <= binds tighter than the
-// equality operators and as tightly as the relational ones, and looser than anything else a
-// condition is built of. g++ would suggest parentheses around the split.
+// equality operators and as tightly as the relational ones, and looser than the arithmetic and
+// shift ones; &, ^, |, && and || take the split's result. g++ would suggest parentheses around
+// the split. The split is evaluate's argument: a comma outside parentheses makes a second one,
+// which evaluate refuses, never the comma operator.
 #if defined(__GNUC__) && !defined(__clang__)
 #define RUNNER_DETAIL_SPLIT_BEGIN \
   _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wparentheses\"")
