@@ -110,13 +110,9 @@ function(_runner_tests_from_listing out error output)
       _runner_bracket(quoted_environment "${_runner_discovery_environment}")
       set(environment " ENVIRONMENT ${quoted_environment}")
     endif()
-    # A test that skipped itself at run time exits with 0; its summary line (nothing passed,
-    # nothing failed, something ignored) makes it a skipped test for CTest. (The property is a
-    # list: "." stands for the summary's semicolons.) PROPERTIES come after, so a project's own
-    # SKIP_REGULAR_EXPRESSION takes its place.
+    # PROPERTIES come after the directory, so that a project's own WORKING_DIRECTORY wins.
     string(APPEND text "set_tests_properties(${quoted_test} PROPERTIES"
                        " WORKING_DIRECTORY ${quoted_directory}"
-                       " SKIP_REGULAR_EXPRESSION [==[test result: ok\\. 0 passed. 0 failed. [1-9]]==]"
                        "${quoted_properties} LABELS ${quoted_labels}${environment}")
     if(ignore STREQUAL "ON")
       string(APPEND text " DISABLED TRUE")

@@ -17,7 +17,10 @@
 # values add up. A TIMEOUT given in PROPERTIES also reaches each test's program, as
 # TESTRUN_TIMEOUT in its environment (whole seconds, rounded down; an ENVIRONMENT entry of the
 # call's own for TESTRUN_TIMEOUT takes its place), so that the program ends its run itself,
-# with complete reports, shortly before CTest would kill it.
+# with complete reports, shortly before CTest would kill it. A test that skips itself at run
+# time (or is ignored) is a skipped test for CTest: its program, asked by
+# TESTRUN_SKIPPED_EXIT_STATUS in its environment, exits with the test's SKIP_RETURN_CODE
+# (77, or the one given in PROPERTIES) when every test it ran skipped and none failed.
 include_guard(GLOBAL)
 
 # The CTest-time half, which sits beside this file in the source tree and installed.
@@ -44,6 +47,7 @@ function(runner_discover_tests target)
   set(labels "")
   set(environment "")
   set(run_timeout "")
+  set(skip_status 77)
   set(properties "")
   set(pairs ${arg_PROPERTIES})
   list(LENGTH pairs count)
@@ -58,6 +62,8 @@ function(runner_discover_tests target)
       list(APPEND labels ${value})
     elseif(name STREQUAL "ENVIRONMENT")
       list(APPEND environment "${value}")
+    elseif(name STREQUAL "SKIP_RETURN_CODE")
+      set(skip_status "${value}")
     else()
       list(APPEND properties "${name}" "${value}")
       if(name STREQUAL "TIMEOUT")
@@ -70,6 +76,16 @@ function(runner_discover_tests target)
   if(run_timeout GREATER 0)
     list(PREPEND environment "TESTRUN_TIMEOUT=${run_timeout}")
   endif()
+  # Last, so that the program's status for a skipped run is always the one CTest expects. Only
+  # the program's own summary can make a test skipped: whatever a test prints, a run with a
+  # failure exits with 101.
+  if(NOT skip_status MATCHES "^[0-9]+$" OR skip_status EQUAL 0 OR skip_status GREATER 255
+     OR skip_status EQUAL 101)
+    message(FATAL_ERROR "runner_discover_tests: SKIP_RETURN_CODE must be a number from 1 to 255 "
+                        "other than 101 (the status of a failed run), not '${skip_status}'")
+  endif()
+  list(APPEND environment "TESTRUN_SKIPPED_EXIT_STATUS=${skip_status}")
+  list(APPEND properties SKIP_RETURN_CODE ${skip_status})
 
   # A target may be discovered more than once (other prefixes, other arguments).
   get_property(calls TARGET ${target} PROPERTY RUNNER_DISCOVER_TESTS_CALLS)

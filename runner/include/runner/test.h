@@ -15,15 +15,40 @@
 
 namespace runner {
 
+namespace detail {
+
+// Reached only by a timeout out of range: its name is the compiler's message, since a call of a
+// function that is not constexpr stops the compile-time evaluation that makes the timeout.
+inline void timeout_must_be_more_than_zero_and_at_most_49_days() {}
+
+// The most milliseconds a Duration holds.
+inline constexpr double max_timeout_milliseconds = 4294967295.0;
+
+consteval std::uint32_t timeout_milliseconds(double milliseconds) {
+  // NaN fails the comparisons too.
+  if (!(milliseconds > 0 && milliseconds <= max_timeout_milliseconds)) {
+    timeout_must_be_more_than_zero_and_at_most_49_days();
+  }
+  // The nearest millisecond, and a limit under one millisecond is one, never none.
+  double rounded = milliseconds + 0.5;
+  if (rounded > max_timeout_milliseconds) return 4294967295u;
+  return rounded < 1 ? 1u : static_cast<std::uint32_t>(rounded);
+}
+
+}  // namespace detail
+
 // A length of time for TestOptions::timeout: runner::seconds(2), runner::milliseconds(500).
+// Both are evaluated as the program compiles: zero, a negative length and one over 49 days
+// do not compile; a length under a millisecond is one millisecond. `milliseconds` 0 (the
+// default) is no timeout.
 struct Duration {
   std::uint32_t milliseconds = 0;
 };
-constexpr Duration seconds(double count) {
-  return {static_cast<std::uint32_t>(count * 1000 + 0.5)};
+consteval Duration seconds(double count) {
+  return {detail::timeout_milliseconds(count * 1000)};
 }
-constexpr Duration milliseconds(std::uint32_t count) {
-  return {count};
+consteval Duration milliseconds(double count) {
+  return {detail::timeout_milliseconds(count)};
 }
 
 // How a registered test is run and reported. The macros take these as designated
@@ -67,14 +92,13 @@ struct BodyCall {
 };
 
 // How a test's name goes on after its scope and its name: nothing, "::" and a table row's
-// name, or "<type>" for a typed test.
+// name (a typed test's "<type>" is made by add_typed_tests).
 struct NameSuffix {
-  enum class Kind { none, row_text, row_streamed, row_index, type };
+  enum class Kind { none, row_text, row_streamed, row_index };
   Kind kind = Kind::none;
-  TextRef text;                          // row_text
-  StreamRef streamed = {};               // row_streamed: the row's operator<< text
-  std::size_t index = 0;                 // row_index
-  const std::type_info* type = nullptr;  // type
+  TextRef text;             // row_text
+  StreamRef streamed = {};  // row_streamed: the row's operator<< text
+  std::size_t index = 0;    // row_index
 };
 
 // Registers a test named by the scope scope() reads (when given), `name` and `suffix`, at
@@ -172,15 +196,51 @@ void run_function(const void*, SourceLocation) {
   Run();
 }
 
-// RUNNER_TEST_TYPED's registration: one test per type, named name<type>.
+// One type of a typed test: the type, also as TypeTag<T> (whose name keeps const, volatile and
+// references), and the test's body for it.
+template <class T>
+struct TypeTag {};
+struct TypedCase {
+  const std::type_info* type;
+  const std::type_info* tag;
+  BodyCall body;
+};
+
+// Registers one test per case, named name<type>; two types whose names show alike are told
+// apart by their positions in the list.
+void add_typed_tests(const char* (*scope)(), TextRef name, const TypedCase* cases,
+                     std::size_t count, SourceLocation where);
+
+// The types of a list, each once, in the order of their first appearance: types<Kept...>
+// after the rest.
+template <class Kept, class... Rest>
+struct UniqueTypes {
+  using type = Kept;
+};
+template <class... Kept, class First, class... Rest>
+struct UniqueTypes<types<Kept...>, First, Rest...>
+    : UniqueTypes<std::conditional_t<(std::is_same_v<First, Kept> || ...), types<Kept...>,
+                                     types<Kept..., First>>,
+                  Rest...> {};
+
+// RUNNER_TEST_TYPED's registration: one test per distinct type, named name<type>. A type named
+// twice (long and std::int64_t on one platform) is one test.
 struct TypedRegistration {
   template <template <class> class Test, class... Types>
   TypedRegistration(const char* (*scope)(), const char* name, types<Types...>, TypedTest<Test>,
                     SourceLocation where) {
-    TextRef text(name);
-    (add_test(scope, text, {NameSuffix::Kind::type, {}, {}, 0, &typeid(Types)},
-              {&run_function<&Test<Types>::run>, nullptr}, TestOptions{}, where, text.size()),
-     ...);
+    add<Test>(scope, name, typename UniqueTypes<types<>, Types...>::type{}, where);
+  }
+
+ private:
+  template <template <class> class Test, class... Types>
+  static void add(const char* (*scope)(), const char* name, types<Types...>, SourceLocation where) {
+    if constexpr (sizeof...(Types) > 0) {
+      const TypedCase cases[] = {{&typeid(Types),
+                                  &typeid(TypeTag<Types>),
+                                  {&run_function<&Test<Types>::run>, nullptr}}...};
+      add_typed_tests(scope, TextRef(name), cases, sizeof...(Types), where);
+    }
   }
 };
 

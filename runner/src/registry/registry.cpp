@@ -119,9 +119,17 @@ const std::string& test_scope(const char* signature) {
 }
 
 // The name of a type in a typed test's name: as written in source, std::string and
-// std::string_view by those names.
-std::string type_display_name(const std::type_info& type) {
-  std::string name = detail::type_name(type);
+// std::string_view by those names. Read from the name of TypeTag<type>, which keeps const and
+// references, when that name can be read.
+std::string type_display_name(const detail::TypedCase& typed) {
+  std::string name = detail::type_name(*typed.tag);
+  constexpr std::string_view wrapper = "runner::detail::TypeTag<";
+  if (name.starts_with(wrapper) && name.ends_with('>')) {
+    name = name.substr(wrapper.size(), name.size() - wrapper.size() - 1);
+    if (name.ends_with(' ')) name.pop_back();
+  } else {
+    name = detail::type_name(*typed.type);
+  }
   replace_all(name, "std::__cxx11::", "std::");
   replace_all(name, "std::basic_string<char, std::char_traits<char>, std::allocator<char> >",
               "std::string");
@@ -129,7 +137,7 @@ std::string type_display_name(const std::type_info& type) {
   return name;
 }
 
-// What follows a test's name: "::" and a row's name, or "<type>".
+// What follows a test's name: "::" and a row's name.
 std::string suffix_text(const detail::NameSuffix& suffix) {
   using Kind = detail::NameSuffix::Kind;
   switch (suffix.kind) {
@@ -144,8 +152,6 @@ std::string suffix_text(const detail::NameSuffix& suffix) {
     }
     case Kind::row_index:
       return "::" + std::to_string(suffix.index);
-    case Kind::type:
-      return "<" + type_display_name(*suffix.type) + ">";
   }
   return "";
 }
@@ -155,6 +161,19 @@ void run_plain_function(const void* function, SourceLocation) {
   reinterpret_cast<void (*)()>(const_cast<void*>(function))();
 }
 
+// Registers a test named by its scope, `name` and `suffix`.
+void add_named(const char* (*scope)(), detail::TextRef name, std::string suffix,
+               detail::BodyCall body, const TestOptions& options, SourceLocation where,
+               std::size_t name_width) {
+  Registry& all = registry();
+  std::lock_guard lock(all.mutex);
+  std::string full_name = scope != nullptr ? test_scope(scope()) : std::string();
+  full_name.append(name.data(), name.size());
+  full_name += suffix;
+  Registered& test = all.tests.emplace_back(std::move(full_name), body, options, where);
+  fill_entry(test, options, where, name_width);
+}
+
 }  // namespace
 
 namespace detail {
@@ -162,14 +181,27 @@ namespace detail {
 void add_test(const char* (*scope)(), TextRef name, const NameSuffix& suffix, BodyCall body,
               const TestOptions& options, SourceLocation where, std::size_t name_width) {
   // A row's name may come from the caller's operator<<, which runs outside the lock.
-  std::string suffix_part = suffix_text(suffix);
-  Registry& all = registry();
-  std::lock_guard lock(all.mutex);
-  std::string full_name = scope != nullptr ? test_scope(scope()) : std::string();
-  full_name.append(name.data(), name.size());
-  full_name += suffix_part;
-  Registered& test = all.tests.emplace_back(std::move(full_name), body, options, where);
-  fill_entry(test, options, where, name_width);
+  add_named(scope, name, suffix_text(suffix), body, options, where, name_width);
+}
+
+void add_typed_tests(const char* (*scope)(), TextRef name, const TypedCase* cases,
+                     std::size_t count, SourceLocation where) {
+  std::vector<std::string> suffixes;
+  suffixes.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    suffixes.push_back("<" + type_display_name(cases[i]) + ">");
+  }
+  // Distinct types can show alike (local classes of one name in one function): each of them
+  // takes its position, so that every type still has a test of its own name.
+  std::vector<std::string> names = suffixes;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::count(suffixes.begin(), suffixes.end(), suffixes[i]) > 1) {
+      names[i] += "#" + std::to_string(i);
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    add_named(scope, name, std::move(names[i]), cases[i].body, TestOptions{}, where, name.size());
+  }
 }
 
 TestRegistration::TestRegistration(const char* (*scope)(), const char* name, void (*body)(),

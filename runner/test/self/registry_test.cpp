@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -136,4 +139,68 @@ RUNNER_TEST(registry_register_test_takes_any_callable_without_arguments) {
   find_entry("registry::registered_function")->body->run();
   find_entry("registry::registered_returning")->body->run();
   runner::check_eq(callable_calls.load(), before + 2);
+}
+
+// Two classes of one name, local to blocks of one function: distinct types that show alike.
+// (Outside the unnamed namespace, whose name would show in theirs.)
+inline auto two_locals() {
+  struct Local {};
+  Local first;
+  {
+    struct Local {};
+    return std::pair{first, Local{}};
+  }
+}
+using FirstLocal = decltype(two_locals().first);
+using SecondLocal = decltype(two_locals().second);
+
+namespace {
+
+std::vector<std::string> names_starting_with(std::string_view prefix) {
+  std::vector<std::string> names;
+  for (const runner::TestEntry* entry : runner::registered_tests()) {
+    if (std::string_view(entry->name).starts_with(prefix)) names.emplace_back(entry->name);
+  }
+  return names;
+}
+
+}  // namespace
+
+// int32_t and int64_t are each another name of one of the other three on every platform.
+RUNNER_TEST_TYPED(registry_typed_once,
+                  runner::types<int, std::int32_t, long, std::int64_t, long long, int>) {
+  RUNNER_CHECK(T{} == 0);
+}
+RUNNER_TEST_TYPED(registry_typed_alike, runner::types<int, const int, FirstLocal, SecondLocal>) {}
+
+RUNNER_TEST(registry_typed_test_has_one_test_per_distinct_type) {
+  runner::check_eq(
+      names_starting_with("registry_typed_once<"),
+      std::vector<std::string>{"registry_typed_once<int>", "registry_typed_once<long long>",
+                               "registry_typed_once<long>"});
+}
+
+// Types whose plain names are alike still make tests of distinct names: const shows, and
+// classes of one name take their positions in the list.
+RUNNER_TEST(registry_typed_types_that_show_alike_have_distinct_names) {
+  runner::check_eq(
+      names_starting_with("registry_typed_alike<"),
+      std::vector<std::string>{"registry_typed_alike<int const>", "registry_typed_alike<int>",
+                               "registry_typed_alike<two_locals()::Local>#2",
+                               "registry_typed_alike<two_locals()::Local>#3"});
+}
+
+// A timeout under a millisecond is one millisecond, never none.
+RUNNER_TEST(registry_timeout_of_half_a_millisecond, .ignore = "only its entry is checked",
+            .timeout = runner::seconds(0.0005)) {}
+RUNNER_TEST(registry_timeout_under_a_millisecond, .ignore = "only its entry is checked",
+            .timeout = runner::milliseconds(0.2)) {}
+RUNNER_TEST(registry_timeout_of_seconds, .ignore = "only its entry is checked",
+            .timeout = runner::seconds(2.5)) {}
+
+RUNNER_TEST(registry_timeouts_round_to_milliseconds_and_never_to_none) {
+  runner::check_eq(find_entry("registry_timeout_of_half_a_millisecond")->timeout_ms, 1u);
+  runner::check_eq(find_entry("registry_timeout_under_a_millisecond")->timeout_ms, 1u);
+  runner::check_eq(find_entry("registry_timeout_of_seconds")->timeout_ms, 2500u);
+  runner::check_eq(find_entry("registry_is_sorted_by_name")->timeout_ms, 0u);
 }
