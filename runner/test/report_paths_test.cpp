@@ -81,13 +81,16 @@ struct LinkCase {
   // Links made in the scratch folder before the run: {link, target as the link holds it}.
   std::vector<std::pair<std::string, std::string>> links;
   const char* report;  // TESTRUN_JUNIT_FILE, relative to the scratch folder
-  // The file the report must reach; nullptr: the run is refused before any test.
+  // The file the report must reach; nullptr: a device, or a refused run.
   const char* written;
+  bool refused = false;
+  bool posix_only = false;
 };
 
 // A report path that is a link is written through: the file the link (or a chain of links)
-// leads to is replaced from beside itself, and every link stays a link. A link to nothing is
-// refused before any test runs rather than replaced by a file.
+// leads to is replaced from beside itself, a device it leads to is written in place, and every
+// link stays a link. A link to nothing is refused before any test runs rather than replaced by
+// a file.
 TEST_F(ReportPaths, ALinkIsWrittenThroughNeverReplaced) {
   if (!can_link()) GTEST_SKIP() << "this system does not let the tests make symbolic links";
   fs::create_directories(path("start"));
@@ -104,19 +107,31 @@ TEST_F(ReportPaths, ALinkIsWrittenThroughNeverReplaced) {
       {"a link to a file that does not exist",
        {{"start/none.xml", "../target/none.xml"}},
        "start/none.xml",
-       nullptr},
+       nullptr,
+       true},
+      {"a link to the null device",
+       {{"start/null.xml", "/dev/null"}},
+       "start/null.xml",
+       nullptr,
+       false,
+       true},
   };
+  std::set<std::string> links_made;
   for (const LinkCase& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.posix_only && ON_WINDOWS) continue;
+    for (const auto& link : c.links) links_made.insert(fs::path(link.first).filename().string());
     if (c.written) std::ofstream(path(c.written)) << "stale";
     for (const auto& [link, target] : c.links) fs::create_symlink(target, path(link));
     ProgramResult run = run_in("start", {}, {{"TESTRUN_JUNIT_FILE", path(c.report)}});
     for (const auto& link : c.links) {
       EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path(link.first)))) << link.first;
     }
-    if (c.written) {
+    if (!c.refused) {
       EXPECT_EQ(run.exit_code, 0) << run.err;
-      EXPECT_TRUE(holds(read_file(path(c.written)), "tests=\"2\"")) << read_file(path(c.written));
+      if (c.written) {
+        EXPECT_TRUE(holds(read_file(path(c.written)), "tests=\"2\"")) << read_file(path(c.written));
+      }
     } else {
       EXPECT_EQ(run.exit_code, 101);
       EXPECT_EQ(run.out, "") << "no test may run";
@@ -126,23 +141,10 @@ TEST_F(ReportPaths, ALinkIsWrittenThroughNeverReplaced) {
   }
   // No temporary file is left on either side of the links.
   EXPECT_EQ(names_in("target"), (std::set<std::string>{"one.xml", "two.xml"}));
-  EXPECT_EQ(names_in("start"),
-            (std::set<std::string>{"middle.xml", "none.xml", "one.xml", "two.xml"}));
+  EXPECT_EQ(names_in("start"), links_made);
 }
 
-// A link to something that is not a regular file (here the null device) is written in place:
-// neither the link nor the device is replaced.
-TEST_F(ReportPaths, ALinkToADeviceStaysALink) {
-  if (ON_WINDOWS) GTEST_SKIP() << "a link to the null device is a POSIX arrangement";
-  if (!can_link()) GTEST_SKIP() << "this system does not let the tests make symbolic links";
-  fs::create_symlink("/dev/null", path("null.xml"));
-  ProgramResult run = run_in(".", {}, {{"TESTRUN_JUNIT_FILE", path("null.xml")}});
-  EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path("null.xml"))));
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
-}
-
-// A report that replaces a file keeps that file's permissions, also through a link; a new
+// A report that replaces a file keeps that file's permissions; a new
 // report gets those of any new file (0666 under the umask).
 TEST_F(ReportPaths, AReplacedFileKeepsItsPermissions) {
   if (ON_WINDOWS) GTEST_SKIP() << "Windows files have no POSIX permission bits";

@@ -32,7 +32,8 @@ std::optional<SettingError> check_one_file_each(const std::vector<FileSetting>& 
   for (const FileSetting& file : files) identities.push_back(file_identity(file.path));
   for (std::size_t later = 1; later < files.size(); ++later) {
     for (std::size_t earlier = 0; earlier < later; ++earlier) {
-      if (identities[earlier] != identities[later]) continue;
+      // A device or pipe is written in place by each writer: nothing is replaced or lost.
+      if (identities[later].empty() || identities[earlier] != identities[later]) continue;
       const FileSetting& first = files[earlier];
       const FileSetting& second = files[later];
       return setting_error(std::string(first.setting) + " (`" + first.path + "`) and " +

@@ -25,7 +25,8 @@ std::vector<FileSetting> file_settings(const RunnerOptions& options, bool has_xm
 
 // An error naming the first two settings of `files` that name one file (file_identity(): the
 // same file through a link, "./", ".." or another spelling counts), since one would silently
-// overwrite the other; nullopt when each names a file of its own.
+// overwrite the other; nullopt when each names a file of its own. A device or a pipe (the null
+// device for every report) is shared freely.
 std::optional<SettingError> check_one_file_each(const std::vector<FileSetting>& files);
 
 // Every file path of `options` (reports, log file, the engine's marker files) made absolute

@@ -34,6 +34,7 @@ std::optional<std::string> absolute_path(const std::string& path, std::string& e
 std::string file_identity(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0) {
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return {};
     return "file " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
   }
   std::string error;

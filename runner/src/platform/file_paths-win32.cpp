@@ -80,13 +80,14 @@ std::string file_identity(const std::string& path) {
   HANDLE handle = open_to_ask(full);
   if (handle != INVALID_HANDLE_VALUE) {
     BY_HANDLE_FILE_INFORMATION info{};
-    bool known = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info);
+    bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+    bool known = disk && GetFileInformationByHandle(handle, &info);
     CloseHandle(handle);
+    if (!disk) return {};
     if (known) {
       return "file " + std::to_string(info.dwVolumeSerialNumber) + ":" +
              std::to_string(info.nFileIndexHigh) + ":" + std::to_string(info.nFileIndexLow);
     }
-    // A device (NUL, CON) is known by its name.
     return "path " + folded(full);
   }
   std::size_t slash = full.find_last_of(L"\\/");

@@ -15,7 +15,8 @@ std::optional<std::string> absolute_path(const std::string& path, std::string& e
 
 // A key that is equal for two paths exactly when they name one file, however spelled: through
 // links, "./", "..", or (on Windows) another letter case. An existing file is known by its
-// device and file number; a missing one by its folder's real path and its own name.
+// device and file number; a missing one by its folder's real path and its own name. A device
+// or a pipe, which every writer shares in place, gives an empty text.
 std::string file_identity(const std::string& path);
 
 // The absolute path of the file that `path` names once every link on the way and at its end
