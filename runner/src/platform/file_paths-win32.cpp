@@ -92,7 +92,10 @@ std::string file_identity(const std::string& path) {
   }
   std::size_t slash = full.find_last_of(L"\\/");
   if (slash == std::wstring::npos) return "path " + folded(full);
-  HANDLE folder = open_to_ask(full.substr(0, slash + 1));
+  // A drive's root keeps its back slash: "C:" alone is that drive's current folder.
+  std::wstring folder_path = full.substr(0, slash);
+  if (folder_path.empty() || folder_path.back() == L':') folder_path += L'\\';
+  HANDLE folder = open_to_ask(folder_path);
   if (folder == INVALID_HANDLE_VALUE) return "path " + folded(full);
   std::wstring real_folder = final_path_of(folder);
   CloseHandle(folder);
