@@ -70,6 +70,13 @@ SettingResult<std::optional<std::string>> path_setting(const EnvLookup& env, con
   return path;
 }
 
+// One spelling, or two of one regular file (devices have no identity: two are two writers).
+bool same_file(const std::string& first, const std::string& second) {
+  if (first == second) return true;
+  std::string identity = file_identity(first);
+  return !identity.empty() && identity == file_identity(second);
+}
+
 // The report files and the engine's marker files; two settings that name one file are an
 // error, except the engine's JUnit file and ours, which are then one report written once.
 std::optional<SettingError> read_files(const EnvLookup& env, RunnerOptions& options) {
@@ -91,8 +98,7 @@ std::optional<SettingError> read_files(const EnvLookup& env, RunnerOptions& opti
     std::optional<std::string>& path = std::get<std::optional<std::string>>(read);
     if (!path) continue;
     if (name == ENV_XML_OUTPUT_FILE) has_xml_output = true;
-    if (options.junit_files.empty() ||
-        file_identity(options.junit_files.front()) != file_identity(*path))
+    if (options.junit_files.empty() || !same_file(options.junit_files.front(), *path))
       options.junit_files.push_back(std::move(*path));
   }
   return check_one_file_each(file_settings(options, has_xml_output));

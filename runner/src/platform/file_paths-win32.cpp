@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cctype>
+
 #include "base/os_error.h"
 #include "base/wide_text.h"
 #include "platform/file_paths.h"
@@ -53,6 +55,12 @@ std::string folded(const std::wstring& path) {
 }  // namespace
 
 std::optional<std::string> absolute_path(const std::string& path, std::string& error) {
+  auto is_slash = [](char c) { return c == '\\' || c == '/'; };
+  bool drive_absolute = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) &&
+                        path[1] == ':' && is_slash(path[2]);
+  bool share_or_device = path.size() >= 2 && is_slash(path[0]) && is_slash(path[1]);
+  // Kept as given, as elsewhere: only a path that depends on a current folder changes.
+  if (drive_absolute || share_or_device) return path;
   std::wstring full = full_path(base::wide_from_utf8(path));
   if (full.empty()) {
     error = last_error();
