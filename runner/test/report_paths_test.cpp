@@ -144,6 +144,27 @@ TEST_F(ReportPaths, ALinkIsWrittenThroughNeverReplaced) {
   EXPECT_EQ(names_in("start"), links_made);
 }
 
+// A report path that leads to the file standard output is redirected to (through /dev/stdout,
+// or by its name) is refused before any test: replacing that file would send the rest of the
+// console to a file no longer there, and /dev/stdout stays the system's link.
+TEST_F(ReportPaths, TheFileStandardOutputWritesToIsNotReplaced) {
+  if (ON_WINDOWS) GTEST_SKIP() << "/dev/stdout and a shell's redirection are POSIX arrangements";
+  const std::string shell = find_tool("sh");
+  for (const std::string& report : {std::string("/dev/stdout"), path("console.log")}) {
+    SCOPED_TRACE(report);
+    std::ofstream(path("console.log")) << "";
+    ProgramResult run = run_runner_program({shell, "-c", "exec \"$0\" --test-threads 1 > \"$1\"",
+                                            program_path("report_paths"), path("console.log")},
+                                           {{"TESTRUN_JUNIT_FILE", report}});
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.err, "error: cannot create the report file `" + report +
+                           "`: it is the file standard output writes to, which a report cannot "
+                           "replace\n");
+    EXPECT_EQ(read_file(path("console.log")), "") << "no test may run";
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status("/dev/stdout")));
+  }
+}
+
 // A report that replaces a file keeps that file's permissions; a new
 // report gets those of any new file (0666 under the umask).
 TEST_F(ReportPaths, AReplacedFileKeepsItsPermissions) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "base/os_error.h"
 #include "platform/file_paths.h"
@@ -15,6 +16,21 @@ namespace {
 
 // Enough attempts that only a folder filled on purpose runs out of names.
 constexpr int NAME_ATTEMPTS = 100;
+
+// The standard stream that writes to the file of `status`, or nullptr. Replacing that file
+// (as `/dev/stdout` or its own name leads to when the stream is redirected to a file) would
+// send the rest of the console to a file no longer there.
+const char* standard_stream_writing(const struct stat& status) {
+  const std::pair<int, const char*> streams[] = {{STDOUT_FILENO, "standard output"},
+                                                 {STDERR_FILENO, "standard error"}};
+  for (const auto& [fd, name] : streams) {
+    struct stat stream {};
+    if (::fstat(fd, &stream) == 0 && stream.st_dev == status.st_dev &&
+        stream.st_ino == status.st_ino)
+      return name;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -32,6 +48,8 @@ std::variant<OutputFile, std::string> OutputFile::open(const std::string& path) 
       if (fd < 0) return base::errno_display(errno);
       return OutputFile(base::OwnedHandle(fd), path, "");
     }
+    if (const char* stream = standard_stream_writing(status))
+      return "it is the file " + std::string(stream) + " writes to, which a report cannot replace";
     // A link is never replaced: the file it leads to is, from a temporary file beside it.
     std::string error;
     std::optional<std::string> final = final_path(path, error);
