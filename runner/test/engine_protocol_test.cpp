@@ -133,7 +133,7 @@ TEST(EngineProtocol, MalformedShardsAreFatal) {
        "TESTRUN_TIMEOUT is `0`, should be a whole number of seconds greater than 0"},
       {"a time-out past any run",
        {{"TESTRUN_TIMEOUT", "99999999999"}},
-       "TESTRUN_TIMEOUT is `99999999999`, should be a whole number of seconds greater than 0"},
+       "TESTRUN_TIMEOUT is `99999999999`, too large: at most 1000000000 seconds"},
       {"the engine's malformed time-out is not hidden by ours",
        {{"TEST_TIMEOUT", "-1"}, {"TESTRUN_TIMEOUT", "5"}},
        "TEST_TIMEOUT is `-1`, should be a whole number of seconds greater than 0"},

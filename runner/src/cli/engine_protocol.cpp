@@ -5,8 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "cli/file_settings.h"
 #include "cli/numbers.h"
 #include "platform/env.h"
+#include "platform/file_paths.h"
+#include "util/text.h"
 
 namespace runner {
 namespace {
@@ -22,7 +25,7 @@ SettingResult<std::size_t> shard_number(const char* name, const std::string& tex
   auto parsed = parse_unsigned(text, SIZE_MAX);
   if (const auto* number = std::get_if<std::uint64_t>(&parsed))
     return static_cast<std::size_t>(*number);
-  return setting_error(std::string(name) + " is `" + text + "`, should be a number (" +
+  return setting_error(std::string(name) + " is `" + lossy_utf8(text) + "`, should be a number (" +
                        std::string(error_text(std::get<NumberError>(parsed))) + ")");
 }
 
@@ -56,16 +59,49 @@ SettingResult<std::optional<Shard>> read_shard(const EnvLookup& env) {
   return read_shard_pair(env, ENV_GTEST_TOTAL_SHARDS, ENV_GTEST_SHARD_INDEX);
 }
 
-void read_report_files(const EnvLookup& env, RunnerOptions& options) {
+// A setting that names a file: used as given (on POSIX any bytes), but never dropped for
+// not being text where the system's paths are text.
+SettingResult<std::optional<std::string>> path_setting(const EnvLookup& env, const char* name) {
+  std::optional<std::string> path = protocol_setting(env, name);
+  if (path && !names_a_path(*path)) {
+    return setting_error(std::string(name) +
+                         " is not valid Unicode text, which a path on this system must be");
+  }
+  return path;
+}
+
+// One spelling, or two of one regular file (devices have no identity: two are two writers).
+bool same_file(const std::string& first, const std::string& second) {
+  if (first == second) return true;
+  std::string identity = file_identity(first);
+  return !identity.empty() && identity == file_identity(second);
+}
+
+// The report files and the engine's marker files; two settings that name one file are an
+// error, except the engine's JUnit file and ours, which are then one report written once.
+std::optional<SettingError> read_files(const EnvLookup& env, RunnerOptions& options) {
+  const std::pair<const char*, std::optional<std::string>*> singles[] = {
+      {ENV_SHARD_STATUS_FILE, &options.shard_status_file},
+      {ENV_PREMATURE_EXIT_FILE, &options.premature_exit_file},
+      {ENV_JSON_FILE, &options.json_file},
+      {ENV_HTML_FILE, &options.html_file},
+  };
+  for (const auto& [name, target] : singles) {
+    SettingResult<std::optional<std::string>> read = path_setting(env, name);
+    if (auto* error = std::get_if<SettingError>(&read)) return std::move(*error);
+    *target = std::move(std::get<std::optional<std::string>>(read));
+  }
+  bool has_xml_output = false;
   for (const char* name : {ENV_XML_OUTPUT_FILE, ENV_JUNIT_FILE}) {
-    std::optional<std::string> path = protocol_setting(env, name);
+    SettingResult<std::optional<std::string>> read = path_setting(env, name);
+    if (auto* error = std::get_if<SettingError>(&read)) return std::move(*error);
+    std::optional<std::string>& path = std::get<std::optional<std::string>>(read);
     if (!path) continue;
-    // One file named twice is written once.
-    if (options.junit_files.empty() || options.junit_files.front() != *path)
+    if (name == ENV_XML_OUTPUT_FILE) has_xml_output = true;
+    if (options.junit_files.empty() || !same_file(options.junit_files.front(), *path))
       options.junit_files.push_back(std::move(*path));
   }
-  options.json_file = protocol_setting(env, ENV_JSON_FILE);
-  options.html_file = protocol_setting(env, ENV_HTML_FILE);
+  return check_one_file_each(file_settings(options, has_xml_output));
 }
 
 // The engine's name first; ours counts only when the engine's is not set.
@@ -81,8 +117,12 @@ SettingResult<std::optional<std::chrono::seconds>> read_engine_timeout(const Env
   constexpr std::uint64_t MAX_SECONDS = 1'000'000'000;
   auto parsed = parse_unsigned(*text, MAX_SECONDS);
   const auto* seconds = std::get_if<std::uint64_t>(&parsed);
+  if (seconds == nullptr && std::get<NumberError>(parsed) == NumberError::too_large) {
+    return setting_error(std::string(name) + " is `" + *text + "`, too large: at most " +
+                         std::to_string(MAX_SECONDS) + " seconds");
+  }
   if (seconds == nullptr || *seconds == 0) {
-    return setting_error(std::string(name) + " is `" + *text +
+    return setting_error(std::string(name) + " is `" + lossy_utf8(*text) +
                          "`, should be a whole number of seconds greater than 0");
   }
   return std::chrono::seconds(static_cast<std::chrono::seconds::rep>(*seconds));
@@ -99,9 +139,7 @@ std::optional<SettingError> apply_engine_protocol(const EnvLookup& env, RunnerOp
   SettingResult<std::optional<Shard>> shard = read_shard(env);
   if (auto* error = std::get_if<SettingError>(&shard)) return std::move(*error);
   options.shard = std::get<std::optional<Shard>>(shard);
-  options.shard_status_file = protocol_setting(env, ENV_SHARD_STATUS_FILE);
-  read_report_files(env, options);
-  options.premature_exit_file = protocol_setting(env, ENV_PREMATURE_EXIT_FILE);
+  if (std::optional<SettingError> error = read_files(env, options)) return error;
   options.engine_filter = protocol_setting(env, ENV_TEST_FILTER);
   SettingResult<std::optional<std::chrono::seconds>> timeout = read_engine_timeout(env);
   if (auto* error = std::get_if<SettingError>(&timeout)) return std::move(*error);

@@ -15,7 +15,10 @@ namespace runner {
 // TESTRUN_HTML_FILE, TEST_PREMATURE_EXIT_FILE, TESTBRIDGE_TEST_ONLY (the engine's filter, which
 // takes the place of the command line's) and TEST_TIMEOUT, else TESTRUN_TIMEOUT (the seconds the
 // engine gives the run) into `options`. A child of the isolated mode reads none but the first
-// two. A malformed shard pair or time-out is an error.
+// two. A malformed shard pair or time-out is an error, and so are two settings (or one and
+// --logfile) that name one file, except XML_OUTPUT_FILE and TESTRUN_JUNIT_FILE, which then
+// give one JUnit file. Paths are used as given, as the system's bytes; on Windows one that is
+// not valid Unicode text is an error.
 std::optional<SettingError> apply_engine_protocol(const EnvLookup& env, RunnerOptions& options);
 
 }  // namespace runner

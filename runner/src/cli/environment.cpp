@@ -8,6 +8,7 @@
 #include "cli/numbers.h"
 #include "engine/runner_options.h"
 #include "platform/env.h"
+#include "util/text.h"
 
 namespace runner {
 namespace {
@@ -24,7 +25,7 @@ SettingResult<std::uint64_t> duration_side(const char* name, std::string_view si
   auto parsed = parse_unsigned(side);
   if (const auto* ms = std::get_if<std::uint64_t>(&parsed)) return *ms;
   return setting_error("Duration value in variable " + std::string(name) +
-                       " is expected to be a number, but got " + std::string(side));
+                       " is expected to be a number, but got " + lossy_utf8(side));
 }
 
 // The setting's pair, or `fallback` when the setting is absent.
@@ -35,7 +36,8 @@ SettingResult<TimeThreshold> read_threshold(const EnvLookup& env, const char* na
   std::size_t comma = text->find(',');
   if (comma == std::string::npos) {
     return setting_error("Duration variable " + std::string(name) +
-                         " expected to have 2 numbers separated by comma, but got " + *text);
+                         " expected to have 2 numbers separated by comma, but got " +
+                         lossy_utf8(*text));
   }
   std::string_view whole(*text);
   SettingResult<std::uint64_t> warn = duration_side(name, whole.substr(0, comma));
@@ -52,7 +54,7 @@ SettingResult<TimeThreshold> read_threshold(const EnvLookup& env, const char* na
 }  // namespace
 
 EnvLookup process_environment() {
-  return [](const char* name) { return env_text(name); };
+  return [](const char* name) { return env_value(name); };
 }
 
 bool env_flag(const EnvLookup& env, const char* name) {
@@ -81,7 +83,8 @@ SettingResult<std::optional<std::uint64_t>> read_shuffle_seed(const EnvLookup& e
   if (!text) return std::nullopt;
   auto parsed = parse_unsigned(*text);
   if (const auto* seed = std::get_if<std::uint64_t>(&parsed)) return *seed;
-  return setting_error(std::string(ENV_SHUFFLE_SEED) + " is `" + *text + "`, should be a number.");
+  return setting_error(std::string(ENV_SHUFFLE_SEED) + " is `" + lossy_utf8(*text) +
+                       "`, should be a number.");
 }
 
 std::optional<ThreadsSetting> read_threads_setting(const EnvLookup& env) {

@@ -14,10 +14,12 @@
 
 namespace runner {
 
-// Looks an environment setting up: its value, or nullopt when it is absent or not valid text.
+// Looks an environment setting up: its value, or nullopt when it is absent. A value need not
+// be valid text: each reader decides (a path is used as given, a number that is not one is an
+// error), so that no setting is silently dropped.
 using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 
-// The process's own environment (env_text).
+// The process's own environment (env_value).
 EnvLookup process_environment();
 
 // A malformed setting that ends the run: runner_main reports `message` as a fatal error (see

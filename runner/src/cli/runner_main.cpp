@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "base/os_error.h"
+#include "cli/file_settings.h"
 #include "cli/options.h"
 #include "cli/run_plan.h"
 #include "cli/runner_main.h"
@@ -27,6 +28,7 @@
 #include "report/factory.h"
 #include "runner/report.h"
 #include "util/stdout_writer.h"
+#include "util/text.h"
 
 namespace runner {
 namespace {
@@ -181,14 +183,20 @@ int run_parsed(const ParseResult& parsed, std::span<const TestEntry* const> regi
     }
     if (options.engine_filter && select_entries(options, registry).empty()) {
       // A filter that names nothing is a mistake of the engine's caller, not a green run.
-      stderr_write("error: the test filter `" + *options.engine_filter + "` (from " +
+      stderr_write("error: the test filter `" + lossy_utf8(*options.engine_filter) + "` (from " +
                    ENV_TEST_FILTER + ") selects no test\n");
       return FAILURE_EXIT_STATUS;
     }
-    PrematureExitMarker marker(options.premature_exit_file);
+    // Settled before the first test: a test that changes the current folder moves no file.
+    RunnerOptions settled = options;
+    if (std::optional<std::string> error = make_file_paths_absolute(settled)) {
+      stderr_write("error: " + *error + "\n");
+      return FAILURE_EXIT_STATUS;
+    }
+    PrematureExitMarker marker(settled.premature_exit_file);
     // Says to the engine that this program runs only its shard.
-    if (options.shard_status_file) touch(*options.shard_status_file);
-    RunPlan plan = plan_run(options);
+    if (settled.shard_status_file) touch(*settled.shard_status_file);
+    RunPlan plan = plan_run(settled);
     std::unique_ptr<Report> report;
     try {
       report = make_run_report(plan.report, plan.thread_count);

@@ -12,4 +12,14 @@ std::optional<std::string> env_text(const char* name) {
   return std::string(value);
 }
 
+std::optional<std::string> env_value(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+bool names_a_path(const std::string&) {
+  return true;
+}
+
 }  // namespace runner

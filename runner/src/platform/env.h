@@ -1,4 +1,4 @@
-// Environment settings. A setting is set when present with a value that is valid UTF-8.
+// Environment variables, and the names of the runner's settings.
 #pragma once
 
 #include <optional>
@@ -8,6 +8,15 @@ namespace runner {
 
 // The variable's value, or nullopt when it is absent or not valid text.
 std::optional<std::string> env_text(const char* name);
+
+// The variable's value as the system holds it, nullopt only when absent: on POSIX its bytes,
+// whatever they are; on Windows its UTF-16 text in UTF-8, where a lone surrogate (which no
+// text holds) gives the three bytes of its code unit, so that a check for UTF-8 catches it.
+std::optional<std::string> env_value(const char* name);
+
+// Whether a value from env_value() can name a file: any bytes on POSIX, where a path is bytes;
+// valid UTF-8 on Windows, where a path is text.
+bool names_a_path(const std::string& value);
 
 // The names of the runner's environment settings. The command line's parser reads them, once,
 // into RunnerOptions (cli/environment.h, through an EnvLookup); the run reads the options.

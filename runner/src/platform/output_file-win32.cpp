@@ -1,7 +1,10 @@
 #include <windows.h>
 
+#include <optional>
+
 #include "base/os_error.h"
 #include "base/wide_text.h"
+#include "platform/file_paths.h"
 #include "platform/output_file.h"
 
 namespace runner {
@@ -21,8 +24,9 @@ base::NativeHandle native(HANDLE handle) {
 
 std::variant<OutputFile, std::string> OutputFile::open(const std::string& path) {
   std::wstring wide = base::wide_from_utf8(path);
-  // Opened without access only to see what the path names; a directory opens only with backup
-  // semantics.
+  std::string target = path;
+  // Opened without access only to see what the path names, through links and junctions; a
+  // directory opens only with backup semantics.
   HANDLE probe =
       CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -39,18 +43,27 @@ std::variant<OutputFile, std::string> OutputFile::open(const std::string& path) 
       if (device == INVALID_HANDLE_VALUE) return last_error();
       return OutputFile(base::OwnedHandle(native(device)), path, "");
     }
+    // A link is never replaced: the file it leads to is, from a temporary file beside it.
+    std::string error;
+    std::optional<std::string> final = final_path(path, error);
+    if (!final) return error;
+    target = std::move(*final);
   } else {
     DWORD code = GetLastError();
     // A missing folder is for the temporary file's creation to report.
     if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) return last_error();
+    // Asked without following: a link whose target is missing is still there itself.
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      return std::string("it is a symbolic link to a file that does not exist");
   }
   for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-    std::string temporary = unpredictable_temporary_name(path);
+    std::string temporary = unpredictable_temporary_name(target);
     // CREATE_NEW fails on anything already there, a link included.
     HANDLE file = CreateFileW(base::wide_from_utf8(temporary).c_str(), GENERIC_WRITE, 0, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE)
-      return OutputFile(base::OwnedHandle(native(file)), path, std::move(temporary));
+      return OutputFile(base::OwnedHandle(native(file)), std::move(target), std::move(temporary));
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
       return last_error();
   }

@@ -1,6 +1,7 @@
 // A file that appears whole at its path: written to a new temporary file beside the path and
 // moved onto it at the end, or written in place when the path names something that is not a
-// regular file (a device, a pipe), which a move would destroy.
+// regular file (a device, a pipe), which a move would destroy. A path that is a link is
+// written through: the file it leads to is replaced, never the link.
 #pragma once
 
 #include <string>
@@ -13,11 +14,13 @@ namespace runner {
 
 class OutputFile {
  public:
-  // Opens for writing what will stand at the UTF-8 `path`: a missing path or a regular file
-  // gets a temporary file, created exclusively under an unpredictable name in the same folder
-  // without following a link there; a device or pipe is opened as it is (a FIFO, as for any
-  // writer, once it has a reader). Returns the reason
-  // when neither can be done (a directory, a missing folder, no permission).
+  // Opens for writing what will stand at `path` (UTF-8 on Windows, bytes elsewhere): a missing
+  // path or a regular file gets a temporary file, created exclusively under an unpredictable
+  // name in the same folder without following a link there, with the replaced file's
+  // permissions; a link's final target is what is replaced, from beside the target; a device
+  // or pipe is opened as it is (a FIFO, as for any writer, once it has a reader). Returns the
+  // reason when none can be done (a directory, a missing folder, no permission, a link to a
+  // file that does not exist).
   static std::variant<OutputFile, std::string> open(const std::string& path);
 
   OutputFile(OutputFile&&) noexcept = default;
@@ -30,8 +33,8 @@ class OutputFile {
 
   // Writes all of `bytes`. Returns an empty text, or the system's description of the failure.
   std::string write(std::string_view bytes);
-  // Closes the file and moves a temporary file onto the path. Returns as write() does; after a
-  // failure the temporary file is gone.
+  // Closes the file and moves a temporary file onto the path (a link's target). Returns as write()
+  // does; after a failure the temporary file is gone.
   std::string commit();
   // The temporary file's path; empty when the file is written in place.
   const std::string& temporary() const { return temporary_; }
