@@ -288,7 +288,9 @@ std::string compared_sides(const ComparedSide& left_side, const ComparedSide& ri
     layout.right = shown_alone(right);
   }
   // Values of different types can show alike (0.1f and 0.1): their types tell them apart.
-  if (layout.left == layout.right && !left.type.empty()) {
+  // Texts and ranges that show alike hold alike.
+  if (layout.left == layout.right && !left.type.empty() && left.kind == Kind::value &&
+      right.kind == Kind::value) {
     layout.left += " (" + left.type + ")";
     layout.right += " (" + right.type + ")";
   }
