@@ -5,19 +5,37 @@
 #include <string>
 #include <string_view>
 
+#include "runner/detail/value_ref.h"
+
 namespace runner::detail {
 
-// One side of a failed comparison: text by its bytes (which must outlive the side), a range
-// by its elements' texts, anything else by its show_value text.
+// Gives a cursor back to its range when a walk ends, however it ends.
+struct CursorCloser {
+  const RangeOps* ops;
+  void operator()(void* cursor) const noexcept { ops->close(cursor); }
+};
+using RangeCursorPtr = std::unique_ptr<void, CursorCloser>;
+
+// A cursor at the first element of the range.
+RangeCursorPtr open_cursor(RangeRef range);
+// The text of the element under the cursor, as show_value shows it inside its range.
+std::string element_text(RangeRef range, const void* cursor);
+
+// One side of a failed comparison: text by its bytes (which must outlive the side, unless the
+// side keeps them), a range walked through cursors (which must outlive the side too), anything
+// else by its show_value text.
 class ComparedSide {
  public:
   // Text, by its bytes.
   static ComparedSide text(std::string_view bytes);
+  // Text the side keeps: converted from another character type.
+  static ComparedSide owned_text(std::string bytes);
   // Any other value, by its show_value text.
   static ComparedSide value(std::string shown);
-  // A range; `keyed` for a map, shown in braces. Its elements follow through add_element.
-  static ComparedSide range(bool keyed);
-  void add_element(std::string shown);
+  // A range, walked only as far as its layout needs.
+  static ComparedSide range(RangeRef range);
+  // The name of the value's type, shown when both sides would otherwise show alike.
+  void name_type(std::string name);
 
   ComparedSide(ComparedSide&& other) noexcept;
   ~ComparedSide();

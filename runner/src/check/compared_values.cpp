@@ -14,9 +14,10 @@ struct ComparedSide::Parts {
   enum class Kind { text, value, range };
   Kind kind = Kind::value;
   std::string_view text;  // the bytes of text
+  std::string owned;      // the bytes of text the side keeps
   std::string shown;      // a value as show_value has it
-  bool keyed = false;     // a range shown in braces
-  std::vector<std::string> elements;
+  RangeRef range{};       // a range, walked through cursors
+  std::string type;       // its type's name, when the two sides' types differ
 };
 
 ComparedSide::ComparedSide(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
@@ -30,21 +31,29 @@ ComparedSide ComparedSide::text(std::string_view bytes) {
   return ComparedSide(std::move(parts));
 }
 
+ComparedSide ComparedSide::owned_text(std::string bytes) {
+  auto parts = std::make_unique<Parts>();
+  parts->kind = Parts::Kind::text;
+  parts->owned = std::move(bytes);
+  parts->text = parts->owned;
+  return ComparedSide(std::move(parts));
+}
+
 ComparedSide ComparedSide::value(std::string shown) {
   auto parts = std::make_unique<Parts>();
   parts->shown = std::move(shown);
   return ComparedSide(std::move(parts));
 }
 
-ComparedSide ComparedSide::range(bool keyed) {
+ComparedSide ComparedSide::range(RangeRef range) {
   auto parts = std::make_unique<Parts>();
   parts->kind = Parts::Kind::range;
-  parts->keyed = keyed;
+  parts->range = range;
   return ComparedSide(std::move(parts));
 }
 
-void ComparedSide::add_element(std::string shown) {
-  parts_->elements.push_back(std::move(shown));
+void ComparedSide::name_type(std::string name) {
+  parts_->type = std::move(name);
 }
 
 namespace {
@@ -134,25 +143,65 @@ std::size_t first_text_difference(std::string_view left, std::string_view right)
   return static_cast<std::size_t>(l - left.begin());
 }
 
-std::size_t first_element_difference(const std::vector<std::string>& left,
-                                     const std::vector<std::string>& right) {
-  auto [l, r] = std::mismatch(left.begin(), left.end(), right.begin(), right.end());
-  if (l == left.end() && r == right.end()) return NONE;
-  return static_cast<std::size_t>(l - left.begin());
+std::size_t range_size(RangeRef range) {
+  std::size_t size = 0;
+  for (RangeCursorPtr cursor = open_cursor(range); !range.ops->at_end(cursor.get());
+       range.ops->next(cursor.get())) {
+    ++size;
+  }
+  return size;
 }
 
-// A range's elements from `start`, at most LONG_RANGE of them, "..." standing for the rest.
-std::string range_window(const ComparedSide::Parts& range, std::size_t start) {
-  const std::vector<std::string>& elements = range.elements;
-  std::string out = range.keyed ? "{" : "[";
-  std::size_t end = std::min(elements.size(), start + LONG_RANGE);
-  if (start > 0) out += end > start ? "..., " : "...";
-  for (std::size_t i = start; i < end; ++i) {
-    if (i != start) out += ", ";
-    out += elements[i];
+// Both ranges' sizes, and the index of their first difference (NONE when there is none).
+struct RangesApart {
+  std::size_t left_size = 0;
+  std::size_t right_size = 0;
+  std::size_t difference = NONE;
+};
+
+// Walks both ranges once. Elements of one range type compare by their operator==; elements
+// of ranges of different types (or without operator==) by their texts.
+RangesApart ranges_apart(RangeRef left, RangeRef right) {
+  bool (*equal)(const void*, const void*) = left.ops == right.ops ? left.ops->equal : nullptr;
+  RangesApart apart;
+  RangeCursorPtr l = open_cursor(left);
+  RangeCursorPtr r = open_cursor(right);
+  while (!left.ops->at_end(l.get()) && !right.ops->at_end(r.get())) {
+    bool same = equal != nullptr ? equal(l.get(), r.get())
+                                 : element_text(left, l.get()) == element_text(right, r.get());
+    if (!same) {
+      apart.difference = apart.left_size;
+      break;
+    }
+    ++apart.left_size;
+    ++apart.right_size;
+    left.ops->next(l.get());
+    right.ops->next(r.get());
   }
-  if (end < elements.size()) out += ", ...";
-  return out + (range.keyed ? "}" : "]");
+  for (; !left.ops->at_end(l.get()); left.ops->next(l.get())) ++apart.left_size;
+  for (; !right.ops->at_end(r.get()); right.ops->next(r.get())) ++apart.right_size;
+  if (apart.difference == NONE && apart.left_size != apart.right_size) {
+    apart.difference = std::min(apart.left_size, apart.right_size);
+  }
+  return apart;
+}
+
+// A range's elements from `start`, at most LONG_RANGE of them, "..." standing for the rest;
+// `size` is the range's.
+std::string range_window(RangeRef range, std::size_t start, std::size_t size) {
+  bool keyed = range.ops->keyed;
+  std::string out = keyed ? "{" : "[";
+  std::size_t end = std::min(size, start + LONG_RANGE);
+  if (start > 0) out += end > start ? "..., " : "...";
+  RangeCursorPtr cursor = open_cursor(range);
+  for (std::size_t i = 0; i < end && !range.ops->at_end(cursor.get());
+       ++i, range.ops->next(cursor.get())) {
+    if (i < start) continue;
+    if (i != start) out += ", ";
+    out += element_text(range, cursor.get());
+  }
+  if (end < size) out += ", ...";
+  return out + (keyed ? "}" : "]");
 }
 
 // A side compared with a side of another kind: in full, or its start when it is long.
@@ -161,7 +210,7 @@ std::string shown_alone(const ComparedSide::Parts& side) {
     case Kind::text:
       return text_window(side.text, 0, EscapeStyle{});
     case Kind::range:
-      return range_window(side, 0);
+      return range_window(side.range, 0, range_size(side.range));
     case Kind::value:
       break;
   }
@@ -203,23 +252,23 @@ Layout compared_texts(std::string_view left, std::string_view right) {
   return layout;
 }
 
-Layout compared_ranges(const ComparedSide::Parts& left, const ComparedSide::Parts& right) {
+Layout compared_ranges(RangeRef left, RangeRef right) {
+  RangesApart apart = ranges_apart(left, right);
   Layout layout;
-  if (left.elements.size() <= LONG_RANGE && right.elements.size() <= LONG_RANGE) {
-    layout.left = range_window(left, 0);
-    layout.right = range_window(right, 0);
+  if (apart.left_size <= LONG_RANGE && apart.right_size <= LONG_RANGE) {
+    layout.left = range_window(left, 0, apart.left_size);
+    layout.right = range_window(right, 0, apart.right_size);
     return layout;
   }
-  std::size_t difference = first_element_difference(left.elements, right.elements);
+  std::size_t difference = apart.difference;
   std::size_t start = 0;
   if (difference != NONE && difference > RANGE_BEFORE) start = difference - RANGE_BEFORE;
-  layout.left = range_window(left, start);
-  layout.right = range_window(right, start);
+  layout.left = range_window(left, start, apart.left_size);
+  layout.right = range_window(right, start, apart.right_size);
   if (difference != NONE) {
     layout.notes.push_back(" first difference at index " + std::to_string(difference) +
-                           " (left: " + std::to_string(left.elements.size()) +
-                           " elements, right: " + std::to_string(right.elements.size()) +
-                           " elements)");
+                           " (left: " + std::to_string(apart.left_size) +
+                           " elements, right: " + std::to_string(apart.right_size) + " elements)");
   }
   return layout;
 }
@@ -233,10 +282,17 @@ std::string compared_sides(const ComparedSide& left_side, const ComparedSide& ri
   if (left.kind == Kind::text && right.kind == Kind::text) {
     layout = compared_texts(left.text, right.text);
   } else if (left.kind == Kind::range && right.kind == Kind::range) {
-    layout = compared_ranges(left, right);
+    layout = compared_ranges(left.range, right.range);
   } else {
     layout.left = shown_alone(left);
     layout.right = shown_alone(right);
+  }
+  // Values of different types can show alike (0.1f and 0.1): their types tell them apart.
+  // Texts and ranges that show alike hold alike.
+  if (layout.left == layout.right && !left.type.empty() && left.kind == Kind::value &&
+      right.kind == Kind::value) {
+    layout.left += " (" + left.type + ")";
+    layout.right += " (" + right.type + ")";
   }
   std::string text = "  left: " + layout.left + "\n right: " + layout.right;
   for (const std::string& note : layout.notes) text += "\n" + note;

@@ -1,5 +1,7 @@
 #include "check/text_escape.h"
 
+#include <string>
+
 namespace runner::detail {
 namespace {
 
@@ -50,7 +52,84 @@ std::size_t utf8_sequence_length(std::string_view text) {
   return length;
 }
 
+// The character a valid UTF-8 sequence of `length` bytes encodes.
+char32_t decoded(std::string_view sequence, std::size_t length) {
+  auto byte = [&](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(sequence[i]));
+  };
+  char32_t code = byte(0) & (0x7fU >> length);
+  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (byte(i) & 0x3fU);
+  return code;
+}
+
+// Characters a terminal acts on rather than shows: the C1 controls (some terminals take
+// U+009B as the start of an escape sequence), the controls that reorder text shown from right
+// to left, which can make a value read as another, and the separators that break a line.
+bool acts_on_terminal(char32_t code) {
+  return (code >= 0x80 && code <= 0x9f) || code == 0x61c || code == 0x200e || code == 0x200f ||
+         (code >= 0x2028 && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069);
+}
+
+std::string unicode_escape(char32_t code) {
+  std::string out = "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += HEX_DIGITS[(code >> shift) & 0xf];
+  return out;
+}
+
+// `code` in UTF-8's pattern, extended past U+10FFFF (up to seven bytes for 32 bits).
+void append_utf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+    return;
+  }
+  int length = code < 0x800        ? 2
+               : code < 0x10000    ? 3
+               : code < 0x200000   ? 4
+               : code < 0x4000000  ? 5
+               : code < 0x80000000 ? 6
+                                   : 7;
+  // The lead byte: `length` ones, a zero, then the highest bits (none for seven bytes).
+  char32_t lead = (0xffU << (8 - length)) & 0xffU;
+  if (length < 7) lead |= code >> (6 * (length - 1));
+  out += static_cast<char>(lead);
+  for (int i = length - 1; i > 0; --i) {
+    out += static_cast<char>(0x80 | ((code >> (6 * (i - 1))) & 0x3f));
+  }
+}
+
 }  // namespace
+
+std::string utf8_of(const char16_t* units, std::size_t size) {
+  std::string out;
+  for (std::size_t i = 0; i < size; ++i) {
+    char32_t code = units[i];
+    if (code >= 0xd800 && code < 0xdc00 && i + 1 < size && units[i + 1] >= 0xdc00 &&
+        units[i + 1] < 0xe000) {
+      code = 0x10000 + ((code - 0xd800) << 10) + (units[i + 1] - 0xdc00);
+      ++i;
+    }
+    append_utf8(out, code);
+  }
+  return out;
+}
+
+std::string utf8_of(const char32_t* units, std::size_t size) {
+  std::string out;
+  for (std::size_t i = 0; i < size; ++i) append_utf8(out, units[i]);
+  return out;
+}
+
+std::string wide_utf8(const wchar_t* units, std::size_t size) {
+  if constexpr (sizeof(wchar_t) == sizeof(char16_t)) {
+    std::u16string copy(size, u'\0');
+    for (std::size_t i = 0; i < size; ++i) copy[i] = static_cast<char16_t>(units[i]);
+    return utf8_of(copy.data(), copy.size());
+  } else {
+    std::string out;
+    for (std::size_t i = 0; i < size; ++i) append_utf8(out, static_cast<char32_t>(units[i]));
+    return out;
+  }
+}
 
 ShownPiece shown_piece(std::string_view text, std::size_t offset, const EscapeStyle& style) {
   auto byte = static_cast<unsigned char>(text[offset]);
@@ -62,6 +141,9 @@ ShownPiece shown_piece(std::string_view text, std::size_t offset, const EscapeSt
   }
   if (!style.ascii_only) {
     if (std::size_t length = utf8_sequence_length(text.substr(offset)); length != 0) {
+      if (char32_t code = decoded(text.substr(offset), length); acts_on_terminal(code)) {
+        return {unicode_escape(code), length, 6};
+      }
       return {std::string(text.substr(offset, length)), length, 1};
     }
   }

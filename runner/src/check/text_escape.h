@@ -32,6 +32,14 @@ ShownPiece shown_piece(std::string_view text, std::size_t offset, const EscapeSt
 // The whole of `text` in the style, without quotes.
 std::string escaped(std::string_view text, const EscapeStyle& style);
 
+// Text of wider code units in UTF-8. A unit that encodes no character (a lone surrogate, a
+// value past U+10FFFF) takes the bytes UTF-8's pattern gives its number, which are not valid
+// UTF-8 and so show escaped: two texts that differ never convert alike.
+std::string utf8_of(const char16_t* units, std::size_t size);
+std::string utf8_of(const char32_t* units, std::size_t size);
+// wchar_t text: UTF-16 where wchar_t is two bytes, else UTF-32.
+std::string wide_utf8(const wchar_t* units, std::size_t size);
+
 // Whether `text` is valid UTF-8 (no stray, truncated, overlong or surrogate sequence, nothing
 // past U+10FFFF).
 bool is_valid_utf8(std::string_view text);

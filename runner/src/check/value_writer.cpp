@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "check/compared_side.h"
+#include "check/text_escape.h"
 #include "runner/check.h"
 #include "runner/show_value.h"
 
@@ -19,6 +20,40 @@ void ValueWriter::text(std::string_view bytes) {
   } else {
     shown_ += quoted_text(bytes);
   }
+}
+
+void ValueWriter::owned_text(std::string bytes) {
+  if (as_side_) {
+    kind_ = Kind::owned_text;
+    owned_ = std::move(bytes);
+  } else {
+    shown_ += quoted_text(bytes);
+  }
+}
+
+RangeCursorPtr open_cursor(RangeRef range) {
+  return RangeCursorPtr(range.ops->open(range.range), CursorCloser{range.ops});
+}
+
+void ValueWriter::range(RangeRef range) {
+  if (as_side_) {
+    kind_ = Kind::walked_range;
+    range_ = range;
+    return;
+  }
+  begin_list(range.ops->keyed ? "{" : "[", range.ops->keyed ? "}" : "]", false);
+  for (RangeCursorPtr cursor = open_cursor(range); !range.ops->at_end(cursor.get());
+       range.ops->next(cursor.get())) {
+    range.ops->write(*this, cursor.get());
+  }
+  end_list();
+}
+
+std::string element_text(RangeRef range, const void* cursor) {
+  ValueWriter writer(true);
+  writer.begin_list("[", "]", true);
+  range.ops->write(writer, cursor);
+  return writer.take_item();
 }
 
 void ValueWriter::begin_list(const char* open, const char* close, bool is_range) {
@@ -50,10 +85,17 @@ ComparedSide ValueWriter::take_side() {
   switch (kind_) {
     case Kind::text:
       return ComparedSide::text(text_);
+    case Kind::owned_text:
+      return ComparedSide::owned_text(std::move(owned_));
+    case Kind::walked_range:
+      return ComparedSide::range(range_);
     case Kind::range: {
-      ComparedSide side = ComparedSide::range(keyed_);
-      for (std::string& element : elements_) side.add_element(std::move(element));
-      return side;
+      // A list written element by element, not through a cursor: shown whole.
+      std::string shown = keyed_ ? "{" : "[";
+      for (std::size_t i = 0; i < elements_.size(); ++i) {
+        shown += (i == 0 ? "" : ", ") + elements_[i];
+      }
+      return ComparedSide::value(shown + close_);
     }
     case Kind::value:
       break;
@@ -93,8 +135,51 @@ void write_float(ValueWriter& writer, long double value) {
   writer.append(float_text(value));
 }
 
+namespace {
+
+// A character of a wider type, by its UTF-8, in single quotes as quoted_char has it.
+std::string quoted_character(const std::string& bytes) {
+  EscapeStyle style;
+  style.quote = '\'';
+  return '\'' + escaped(bytes, style) + '\'';
+}
+
+}  // namespace
+
+void write_char(ValueWriter& writer, wchar_t value) {
+  writer.append(quoted_character(wide_utf8(&value, 1)));
+}
+
+void write_char(ValueWriter& writer, char8_t value) {
+  writer.append(quoted_character(std::string(1, static_cast<char>(value))));
+}
+
+void write_char(ValueWriter& writer, char16_t value) {
+  writer.append(quoted_character(utf8_of(&value, 1)));
+}
+
+void write_char(ValueWriter& writer, char32_t value) {
+  writer.append(quoted_character(utf8_of(&value, 1)));
+}
+
 void write_text(ValueWriter& writer, const char* data, std::size_t size) {
   writer.text(std::string_view(data, size));
+}
+
+void write_text(ValueWriter& writer, const wchar_t* data, std::size_t size) {
+  writer.owned_text(wide_utf8(data, size));
+}
+
+void write_text(ValueWriter& writer, const char8_t* data, std::size_t size) {
+  writer.owned_text(std::string(reinterpret_cast<const char*>(data), size));
+}
+
+void write_text(ValueWriter& writer, const char16_t* data, std::size_t size) {
+  writer.owned_text(utf8_of(data, size));
+}
+
+void write_text(ValueWriter& writer, const char32_t* data, std::size_t size) {
+  writer.owned_text(utf8_of(data, size));
 }
 
 void write_streamed(ValueWriter& writer, StreamRef value) {
@@ -109,6 +194,10 @@ void write_optional(ValueWriter& writer, const ValueRef* held) {
 
 void write_variant(ValueWriter& writer, const ValueRef* held) {
   writer.append(held != nullptr ? shown_value(*held) : "valueless_by_exception");
+}
+
+void write_range(ValueWriter& writer, RangeRef range) {
+  writer.range(range);
 }
 
 void begin_range(ValueWriter& writer, bool keyed) {
@@ -151,7 +240,26 @@ void write_type_name(ValueWriter& writer, const std::type_info& type) {
   writer.append(type_name(type));
 }
 
+namespace {
+
+// Values nested deeper than this show as "...": a range whose elements are ranges of its own
+// type (or a structure that holds itself) would otherwise be shown until the stack ran out.
+constexpr int DEEPEST_VALUE = 24;
+
+thread_local int value_depth = 0;
+
+struct Deeper {
+  Deeper() { ++value_depth; }
+  ~Deeper() { --value_depth; }
+  Deeper(const Deeper&) = delete;
+  Deeper& operator=(const Deeper&) = delete;
+};
+
+}  // namespace
+
 std::string shown_value(ValueRef value) {
+  Deeper deeper;
+  if (value_depth > DEEPEST_VALUE) return "...";
   ValueWriter writer(false);
   value.describe(writer, value.object);
   return writer.take_shown();
@@ -162,7 +270,13 @@ std::string compared_values_of(ValueRef left, ValueRef right) {
   left.describe(left_writer, left.object);
   ValueWriter right_writer(true);
   right.describe(right_writer, right.object);
-  return compared_sides(left_writer.take_side(), right_writer.take_side());
+  ComparedSide left_side = left_writer.take_side();
+  ComparedSide right_side = right_writer.take_side();
+  if (left.type != nullptr && right.type != nullptr && *left.type != *right.type) {
+    left_side.name_type(type_name(*left.type));
+    right_side.name_type(type_name(*right.type));
+  }
+  return compared_sides(left_side, right_side);
 }
 
 ValuesText compared_values_text(ValueRef left, ValueRef right) {

@@ -20,6 +20,10 @@ class ValueWriter {
   // Text already in the form it shows.
   void append(std::string_view shown) { shown_ += shown; }
   void text(std::string_view bytes);
+  // Text converted to UTF-8, which the writer keeps.
+  void owned_text(std::string bytes);
+  // A range: as a side, kept for the comparison to walk; else its elements, one by one.
+  void range(RangeRef range);
   // A list of items between `open` and `close`: as a side, a range keeps its elements.
   void begin_list(const char* open, const char* close, bool is_range);
   void add_item(std::string shown);
@@ -29,13 +33,17 @@ class ValueWriter {
   std::string take_shown() { return std::move(shown_); }
   // What was written, as a side of a comparison.
   ComparedSide take_side();
+  // The one item written, as a range's element.
+  std::string take_item() { return elements_.empty() ? std::string() : std::move(elements_[0]); }
 
  private:
-  enum class Kind { value, text, range };
+  enum class Kind { value, text, owned_text, range, walked_range };
   bool as_side_;
   Kind kind_ = Kind::value;
   std::string shown_;
   std::string_view text_;
+  std::string owned_;
+  RangeRef range_{};
   bool keyed_ = false;
   bool first_ = true;
   const char* close_ = "";

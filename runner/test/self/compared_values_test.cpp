@@ -5,7 +5,10 @@
 #include <runner/test.h>
 
 #include <cstddef>
+#include <list>
 #include <map>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +70,22 @@ std::string numbered_lines(int count, int upper_case_line = -1) {
 
 const char* const null_text = nullptr;
 
+// A value whose text shows only part of what operator== compares.
+struct Measured {
+  int shown;
+  int unit;
+  bool operator==(const Measured&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Measured& value) {
+  return out << value.shown;
+}
+
+std::vector<Measured> measured(int count, std::size_t other_unit_at) {
+  std::vector<Measured> values;
+  for (int i = 0; i < count; ++i) values.push_back({i, i == static_cast<int>(other_unit_at)});
+  return values;
+}
+
 const Compared cases[] = {
     // Short values: exactly the two lines of show_value's texts.
     {"numbers", compared_values(6, 7), "  left: 6\n right: 7"},
@@ -126,6 +145,44 @@ const Compared cases[] = {
      " right: {0: 0, 1: 1, 2: 2, 3: -3, 4: 4, 5: 5, 6: 6, 7: 7, 8: 8, 9: 9, 10: 10, 11: 11, "
      "12: 12, 13: 13, 14: 14, 15: 15, ...}\n"
      " first difference at index 3 (left: 20 elements, right: 20 elements)"},
+
+    // Ranges compare element by element, not by their texts.
+    {"long_ranges_find_a_difference_their_texts_hide",
+     compared_values(measured(30, 99), measured(30, 12)),
+     "  left: [..., 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, ...]\n"
+     " right: [..., 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, ...]\n"
+     " first difference at index 12 (left: 30 elements, right: 30 elements)"},
+    // Ranges of different types: by the texts of their elements.
+    {"long_ranges_of_different_types",
+     compared_values(counting(20), std::list<int>{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
+                                                  10, 11, 12, 13, 14, 15, 16, 17, 18, 91}),
+     "  left: [..., 14, 15, 16, 17, 18, 19]\n"
+     " right: [..., 14, 15, 16, 17, 18, 91]\n"
+     " first difference at index 19 (left: 20 elements, right: 20 elements)"},
+    {"long_range_against_another_kind", compared_values(counting(20), 5),
+     "  left: [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, ...]\n right: 5"},
+
+    // Values of different types that show alike: followed by their types.
+    {"float_against_double", compared_values(0.1f, 0.1),
+     "  left: 0.1 (float)\n right: 0.1 (double)"},
+    {"optionals_of_float_and_double",
+     compared_values(std::optional<float>(0.1f), std::optional<double>(0.1)),
+     "  left: optional(0.1) (std::optional<float>)\n"
+     " right: optional(0.1) (std::optional<double>)"},
+    {"float_against_double_that_show_apart", compared_values(0.5f, 0.25),
+     "  left: 0.5\n right: 0.25"},
+
+    // Text of other character types, compared as its UTF-8.
+    {"u16strings", compared_values(std::u16string(u"ab\u00e9"), std::u16string(u"abe")),
+     "  left: \"ab\xc3\xa9\"\n right: \"abe\""},
+    {"long_wstrings_cut_around_the_difference",
+     compared_values(std::wstring(100, L'a') + L"X", std::wstring(100, L'a') + L"Y"),
+     "  left: ...\"" + repeated(24, 'a') + "X\"\n right: ...\"" + repeated(24, 'a') +
+         "Y\"\n first difference at byte 100 (left: 101 bytes, right: 101 bytes)"},
+    {"bidirectional_controls_in_long_texts",
+     compared_values(repeated(90, 'a') + "\u202e", repeated(90, 'a') + "\u202d"),
+     "  left: ...\"" + repeated(24, 'a') + "\\u202e\"\n right: ...\"" + repeated(24, 'a') +
+         "\\u202d\"\n first difference at byte 92 (left: 93 bytes, right: 93 bytes)"},
 
     // Multi-line texts: a diff of their lines after the values.
     {"multi_line_texts", compared_values(std::string("one\ntwo\nthree"), "one\n2\nthree"),

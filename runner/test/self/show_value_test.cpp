@@ -49,12 +49,23 @@ namespace {
 struct Shown {
   const char* name;
   std::string shown;
-  std::string_view expected;
+  std::string expected;
 };
 
 const char* const null_text = nullptr;
 const char buffer_with_nul[6] = {'a', 'b', '\0', 'c', 'd', 'e'};
 const char buffer_without_nul[3] = {'x', 'y', 'z'};
+
+// A range whose elements are values of its own type: each holds itself.
+struct HoldsItself {
+  const HoldsItself* begin() const { return this; }
+  const HoldsItself* end() const { return this + 1; }
+};
+
+std::string nested_brackets(int depth) {
+  return std::string(static_cast<std::size_t>(depth), '[') + "..." +
+         std::string(static_cast<std::size_t>(depth), ']');
+}
 
 // Its copy constructor of its own keeps the library from building it aside first, so that its
 // throw leaves a variant without a value.
@@ -106,6 +117,33 @@ const Shown values[] = {
     {"surrogate", runner::show_value(std::string("\xed\xa0\x80")), "\"\\xed\\xa0\\x80\""},
     {"beyond_unicode", runner::show_value(std::string("\xf4\x90\x80\x80")),
      "\"\\xf4\\x90\\x80\\x80\""},
+    // Controls a terminal acts on: bidirectional ones (which reorder what follows), the C1
+    // controls and the line separators.
+    {"bidirectional_controls",
+     runner::show_value(std::string("a\u202eb\u2066c\u200fd\u061ce\u2028f")),
+     "\"a\\u202eb\\u2066c\\u200fd\\u061ce\\u2028f\""},
+    {"c1_controls", runner::show_value(std::string("\xc2\x9b\xc2\x85")), "\"\\u009b\\u0085\""},
+    {"u8string", runner::show_value(std::u8string(u8"caf\u00e9")), "\"caf\xc3\xa9\""},
+    {"u8string_view", runner::show_value(std::u8string_view(u8"a\"\n")), "\"a\\\"\\n\""},
+    {"u8_literal", runner::show_value(u8"x\u202e"), "\"x\\u202e\""},
+    {"wstring", runner::show_value(std::wstring(L"\u00e9\U0001F426\t")),
+     "\"\xc3\xa9\xf0\x9f\x90\xa6\\t\""},
+    {"u16string_pairs", runner::show_value(std::u16string(u"\U0001F426")), "\"\xf0\x9f\x90\xa6\""},
+    {"u16string_lone_surrogate",
+     runner::show_value(std::u16string{u'x', static_cast<char16_t>(0xd800)}),
+     "\"x\\xed\\xa0\\x80\""},
+    {"u32string", runner::show_value(std::u32string(U"\u00e9\u202e")), "\"\xc3\xa9\\u202e\""},
+    {"u32string_past_unicode", runner::show_value(std::u32string{static_cast<char32_t>(0x110000)}),
+     "\"\\xf4\\x90\\x80\\x80\""},
+    {"char8_t", runner::show_value(u8'a'), "'a'"},
+    {"char8_t_lead_byte", runner::show_value(static_cast<char8_t>(0xc3)), "'\\xc3'"},
+    {"wchar_t", runner::show_value(L'\u00e9'), "'\xc3\xa9'"},
+    {"char16_t_quote", runner::show_value(u'\''), "'\\''"},
+    {"char32_t", runner::show_value(U'\U0001F426'), "'\xf0\x9f\x90\xa6'"},
+    {"vector_of_wstrings", runner::show_value(std::vector<std::wstring>{L"a", L"b"}),
+     "[\"a\", \"b\"]"},
+    // A range that holds itself: shown to a depth, not until the stack runs out.
+    {"range_holding_itself", runner::show_value(HoldsItself{}), nested_brackets(24)},
     {"scoped_enum", runner::show_value(Level::low), "-3"},
     {"plain_enum_streams_as_int", runner::show_value(plain_value), "5"},
     {"vector", runner::show_value(std::vector<int>{1, 2, 3}), "[1, 2, 3]"},

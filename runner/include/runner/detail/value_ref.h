@@ -27,10 +27,12 @@ namespace runner::detail {
 // Where the library assembles a value's text (show_value's, or one side of a comparison).
 class ValueWriter;
 
-// A value by address, and the function that describes a value of its type to a ValueWriter.
+// A value by address, the function that describes a value of its type to a ValueWriter, and
+// its type (named where two values of different types would otherwise show alike).
 struct ValueRef {
   const void* object;
   void (*describe)(ValueWriter& writer, const void* object);
+  const std::type_info* type;
 };
 
 // A value by address, and the function that writes it to a stream as operator<< does.
@@ -48,6 +50,12 @@ StreamRef stream_ref(const T& value) noexcept;
 void write_bool(ValueWriter& writer, bool value);
 void write_null(ValueWriter& writer);
 void write_char(ValueWriter& writer, char value);
+// Characters of the other types, shown as the UTF-8 of what they encode (wchar_t as UTF-16
+// where it is two bytes, else as UTF-32).
+void write_char(ValueWriter& writer, wchar_t value);
+void write_char(ValueWriter& writer, char8_t value);
+void write_char(ValueWriter& writer, char16_t value);
+void write_char(ValueWriter& writer, char32_t value);
 void write_signed(ValueWriter& writer, long long value);
 void write_unsigned(ValueWriter& writer, unsigned long long value);
 void write_float(ValueWriter& writer, float value);
@@ -55,13 +63,39 @@ void write_float(ValueWriter& writer, double value);
 void write_float(ValueWriter& writer, long double value);
 // Text by its bytes, shown in quotes with escapes.
 void write_text(ValueWriter& writer, const char* data, std::size_t size);
+// Text of the other character types, shown as its UTF-8, with escapes: a code unit that
+// encodes no character shows as the bytes it would take in UTF-8's pattern, escaped.
+void write_text(ValueWriter& writer, const wchar_t* data, std::size_t size);
+void write_text(ValueWriter& writer, const char8_t* data, std::size_t size);
+void write_text(ValueWriter& writer, const char16_t* data, std::size_t size);
+void write_text(ValueWriter& writer, const char32_t* data, std::size_t size);
 // A value's operator<< text, as it is.
 void write_streamed(ValueWriter& writer, StreamRef value);
 // An optional: `held` is its value, or null when it is empty.
 void write_optional(ValueWriter& writer, const ValueRef* held);
 // A variant: the value it holds, or null when it is valueless.
 void write_variant(ValueWriter& writer, const ValueRef* held);
-// A range: its elements (or a map's keys and values) between begin_range and end_range.
+// A range the library walks at its own pace, through cursors over its elements: a failed
+// comparison of two large ranges finds their first difference without showing every element.
+struct RangeOps {
+  bool keyed;  // a map, its elements shown as key: value
+  // A new cursor at the range's first element, to be given back to close.
+  void* (*open)(const void* range);
+  bool (*at_end)(const void* cursor);
+  void (*next)(void* cursor);
+  void (*close)(void* cursor) noexcept;
+  // Writes the element under the cursor, as write_element or write_keyed_element.
+  void (*write)(ValueWriter& writer, const void* cursor);
+  // Whether the elements under two cursors of this range type are equal; null when its
+  // elements have no operator==.
+  bool (*equal)(const void* left, const void* right);
+};
+struct RangeRef {
+  const void* range;
+  const RangeOps* ops;
+};
+void write_range(ValueWriter& writer, RangeRef range);
+// A range's elements (or a map's keys and values) between begin_range and end_range.
 void begin_range(ValueWriter& writer, bool keyed);
 void write_element(ValueWriter& writer, ValueRef element);
 void write_keyed_element(ValueWriter& writer, ValueRef key, ValueRef value);
@@ -115,6 +149,20 @@ concept CString = CharPointer<T> || CharArray<T>;
 template <class T>
 concept WideChar = std::is_same_v<T, wchar_t> || std::is_same_v<T, char8_t> ||
     std::is_same_v<T, char16_t> || std::is_same_v<T, char32_t>;
+
+// A standard string or string view of one of those character types.
+template <class T>
+concept WideStringLike = requires(const T& text) {
+  typename T::traits_type;
+  requires WideChar<typename T::value_type>;
+  requires std::is_convertible_v<decltype(text.data()), const typename T::value_type*>;
+  requires std::is_convertible_v<decltype(text.size()), std::size_t>;
+};
+
+// An array of one of those character types (a u8"", u"", U"" or L"" literal): text up to its
+// first NUL.
+template <class T>
+concept WideCharArray = std::is_array_v<T> && WideChar<std::remove_cv_t<std::remove_extent_t<T>>>;
 
 // The arithmetic types a std::ostream writes through one of its own overloads.
 template <class T>
@@ -270,11 +318,14 @@ enum class ValueShape {
   boolean,
   null,
   character,
+  wide_character,
   small_integer,
   floating,
   char_array,
   char_pointer,
   text,
+  wide_text,
+  wide_char_array,
   streamed,
   enumeration,
   optional,
@@ -296,6 +347,8 @@ constexpr ValueShape value_shape() {
     return ValueShape::null;
   } else if constexpr (std::is_same_v<T, char>) {
     return ValueShape::character;
+  } else if constexpr (WideChar<T>) {
+    return ValueShape::wide_character;
   } else if constexpr (std::is_same_v<T, signed char> || std::is_same_v<T, unsigned char>) {
     return ValueShape::small_integer;
   } else if constexpr (std::is_floating_point_v<T>) {
@@ -306,6 +359,10 @@ constexpr ValueShape value_shape() {
     return ValueShape::char_pointer;
   } else if constexpr (StringLike<T>) {
     return ValueShape::text;
+  } else if constexpr (WideStringLike<T>) {
+    return ValueShape::wide_text;
+  } else if constexpr (WideCharArray<T>) {
+    return ValueShape::wide_char_array;
   } else if constexpr (StreamsItsValue<T>) {
     return ValueShape::streamed;
   } else if constexpr (std::is_enum_v<T>) {
@@ -329,9 +386,9 @@ constexpr ValueShape value_shape() {
   }
 }
 
-// The length of a char array's text: up to its first NUL, never past its end.
-template <std::size_t N>
-std::size_t array_text_size(const char (&text)[N]) {
+// The length of a character array's text: up to its first NUL, never past its end.
+template <class Char, std::size_t N>
+std::size_t array_text_size(const Char (&text)[N]) {
   std::size_t size = 0;
   while (size < N && text[size] != '\0') ++size;
   return size;
@@ -347,6 +404,65 @@ decltype(auto) tuple_part(const T& value) {
     return get<I>(value);
   }
 }
+
+// Where a walk over a range stands: the range's own iterator and its end.
+template <class T>
+struct RangeCursor {
+  std::remove_cvref_t<decltype(range_begin(std::declval<const T&>()))> at;
+  std::remove_cvref_t<decltype(range_end(std::declval<const T&>()))> end;
+};
+
+template <class T>
+void* open_range(const void* range) {
+  const T& value = *static_cast<const T*>(range);
+  return new RangeCursor<T>{range_begin(value), range_end(value)};
+}
+template <class T>
+bool range_at_end(const void* cursor) {
+  const auto* walk = static_cast<const RangeCursor<T>*>(cursor);
+  return !(walk->at != walk->end);
+}
+template <class T>
+void range_next(void* cursor) {
+  ++static_cast<RangeCursor<T>*>(cursor)->at;
+}
+template <class T>
+void close_range(void* cursor) noexcept {
+  delete static_cast<RangeCursor<T>*>(cursor);
+}
+template <class T>
+void write_range_element(ValueWriter& writer, const void* cursor) {
+  decltype(auto) element = *static_cast<const RangeCursor<T>*>(cursor)->at;
+  if constexpr (MapLike<T>) {
+    write_keyed_element(writer, value_ref(element.first), value_ref(element.second));
+  } else {
+    write_element(writer, value_ref(element));
+  }
+}
+
+// Elements that operator== compares.
+template <class T>
+concept EqualElements = requires(const RangeCursor<T>& cursor) {
+  static_cast<bool>(*cursor.at == *cursor.at);
+};
+template <class T>
+bool range_elements_equal(const void* left, const void* right) {
+  return static_cast<bool>(*static_cast<const RangeCursor<T>*>(left)->at ==
+                           *static_cast<const RangeCursor<T>*>(right)->at);
+}
+template <class T>
+constexpr bool (*range_equal())(const void*, const void*) {
+  if constexpr (EqualElements<T>) {
+    return &range_elements_equal<T>;
+  } else {
+    return nullptr;
+  }
+}
+
+template <class T>
+inline constexpr RangeOps range_ops = {MapLike<T>,      &open_range<T>,  &range_at_end<T>,
+                                       &range_next<T>,  &close_range<T>, &write_range_element<T>,
+                                       range_equal<T>()};
 
 template <std::size_t I, std::size_t N, class T>
 void write_tuple_parts(ValueWriter& writer, const T& value) {
@@ -364,7 +480,7 @@ void describe_value(ValueWriter& writer, const T& value) {
     write_bool(writer, value);
   } else if constexpr (shape == ValueShape::null) {
     write_null(writer);
-  } else if constexpr (shape == ValueShape::character) {
+  } else if constexpr (shape == ValueShape::character || shape == ValueShape::wide_character) {
     write_char(writer, value);
   } else if constexpr (shape == ValueShape::small_integer) {
     write_signed(writer, value);
@@ -379,8 +495,10 @@ void describe_value(ValueWriter& writer, const T& value) {
       TextRef text(value);
       write_text(writer, text.data(), text.size());
     }
-  } else if constexpr (shape == ValueShape::text) {
+  } else if constexpr (shape == ValueShape::text || shape == ValueShape::wide_text) {
     write_text(writer, value.data(), value.size());
+  } else if constexpr (shape == ValueShape::wide_char_array) {
+    write_text(writer, &value[0], array_text_size(value));
   } else if constexpr (shape == ValueShape::streamed) {
     write_streamed(writer, stream_ref(value));
   } else if constexpr (shape == ValueShape::enumeration) {
@@ -409,16 +527,7 @@ void describe_value(ValueWriter& writer, const T& value) {
           value);
     }
   } else if constexpr (shape == ValueShape::map || shape == ValueShape::range) {
-    constexpr bool keyed = shape == ValueShape::map;
-    begin_range(writer, keyed);
-    for (const auto& element : value) {
-      if constexpr (keyed) {
-        write_keyed_element(writer, value_ref(element.first), value_ref(element.second));
-      } else {
-        write_element(writer, value_ref(element));
-      }
-    }
-    end_range(writer);
+    write_range(writer, {__builtin_addressof(value), &range_ops<T>});
   } else if constexpr (shape == ValueShape::tuple) {
     begin_tuple(writer);
     write_tuple_parts<0, std::tuple_size<T>::value>(writer, value);
@@ -439,7 +548,7 @@ void describe_object(ValueWriter& writer, const void* object) {
 
 template <class T>
 ValueRef value_ref(const T& value) noexcept {
-  return {__builtin_addressof(value), &describe_object<T>};
+  return {__builtin_addressof(value), &describe_object<T>, &typeid(T)};
 }
 
 }  // namespace runner::detail
