@@ -13,6 +13,7 @@
 #include "cli/options.h"
 #include "cli/run_plan.h"
 #include "cli/runner_main.h"
+#include "cli/skip_status.h"
 #include "engine/capture.h"
 #include "engine/exit_status.h"
 #include "engine/failure_report.h"
@@ -193,13 +194,14 @@ int run_parsed(const ParseResult& parsed, std::span<const TestEntry* const> regi
       stderr_write("error: " + *error + "\n");
       return FAILURE_EXIT_STATUS;
     }
+    SkippedRunStatus skipped(options.isolated_child);
     PrematureExitMarker marker(settled.premature_exit_file);
     // Says to the engine that this program runs only its shard.
     if (settled.shard_status_file) touch(*settled.shard_status_file);
     RunPlan plan = plan_run(settled);
     std::unique_ptr<Report> report;
     try {
-      report = make_run_report(plan.report, plan.thread_count);
+      report = skipped.watch(make_run_report(plan.report, plan.thread_count));
     } catch (const OutputError& error) {
       // A report file that cannot be created: refused before any test runs.
       stderr_write("error: " + std::string(error.what()) + "\n");
@@ -207,7 +209,7 @@ int run_parsed(const ParseResult& parsed, std::span<const TestEntry* const> regi
     }
     doing = "running tests";
     TerminateHook hook(!options.no_capture);
-    return run_all(plan, registry, *report) ? 0 : FAILURE_EXIT_STATUS;
+    return skipped.exit_status(run_all(plan, registry, *report));
   } catch (const OutputError& error) {
     print_io_error(doing, error);
   } catch (const FatalError&) {
