@@ -5,9 +5,13 @@
 #include <system_error>
 
 #include "engine/crash_guard.h"
+#include "engine/exit_status.h"
 #include "engine/fatal.h"
+#include "platform/crash_watch.h"
 #include "platform/process_age.h"
+#include "report/listeners.h"
 #include "util/number_format.h"
+#include "util/stdout_writer.h"
 
 namespace runner {
 namespace {
@@ -63,7 +67,33 @@ void RunDeadline::wait_and_end(Clock::time_point when, std::chrono::seconds time
     std::unique_lock<std::mutex> lock(mutex_);
     if (stop_.wait_until(lock, when, [this] { return stopped_; })) return;
   }
-  end_run_out_of_time(time_run_out(timeout));
+  const std::chrono::milliseconds margin = deadline_margin(timeout);
+  // A listener in a long call holds the run's events, and with them its end, back.
+  hurry_listeners(when + margin / 4);
+  TimeRunOut told = time_run_out(timeout);
+  std::thread end;
+  try {
+    end = std::thread([this, &told] {
+      end_run_out_of_time(told);
+      std::lock_guard<std::mutex> lock(mutex_);
+      end_returned_ = true;
+      stop_.notify_all();
+    });
+  } catch (const std::system_error&) {
+    end_run_out_of_time(told);
+    return;
+  }
+  // The end may wait on locks a stuck thread holds, or on writes that do not go through: past
+  // half the margin, the process ends as it is, still ahead of the engine.
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (stop_.wait_until(lock, when + margin / 2, [this] { return end_returned_; })) {
+    lock.unlock();
+    end.join();
+    return;
+  }
+  stderr_write("\nerror: the run could not end in time ahead of its time limit of " +
+               seconds_text(timeout) + "; its reports may not be complete\n");
+  end_process_now(FAILURE_EXIT_STATUS);
 }
 
 }  // namespace runner
