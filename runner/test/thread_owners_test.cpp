@@ -95,29 +95,30 @@ TEST(ThreadOwners, AFailedCheckInAListenerFailsTheRun) {
 
 using SlowListener = ScratchDirTest;
 
-// The listener takes 2.9 s over each result with a time-out of 5 s: the run's end at its
-// deadline (at 3 s) does not wait for it, and the reports hold both tests as they finished.
+// The listener takes 5.5 s over the result of a test that ends at once, with a time-out of 5 s:
+// the run's end at its deadline (at 3 s) gives the listener a moment, then ends the run ahead of
+// the engine's limit with the test in the reports as it finished, and starts no other.
 TEST_F(SlowListener, DoesNotHoldTheRunsEndAtItsDeadline) {
   ProgramResult result =
-      run_fixture("thread_owners", {"--test-threads", "1", "--exact", "passes", "helper_skips"},
+      run_fixture("thread_owners", {"--test-threads", "1", "--exact", "helper_skips", "passes"},
                   {{"THREAD_OWNERS_LISTENER", "slow"},
                    {"TEST_TIMEOUT", "5"},
                    {"TESTRUN_JUNIT_FILE", path("run.xml")},
                    {"TEST_PREMATURE_EXIT_FILE", path("premature")}});
   EXPECT_EQ(result.exit_code, 101);
-  EXPECT_TRUE(holds(result.err,
-                    "error: the test process was stopped 2 s ahead of the run's time "
-                    "limit of 5 s while no test was running\n"))
-      << result.err;
+  EXPECT_TRUE(holds(result.out, "test helper_skips ... ignored, no device on this machine\n"))
+      << result.out;
+  EXPECT_TRUE(holds(result.out, "1 ignored; 0 measured; 6 filtered out; 1 not run;")) << result.out;
   EXPECT_TRUE(holds(result.err,
                     "error: the run fails: a listener's calls were given up when its "
-                    "time ran out\n"))
+                    "time ran out\n\nerror: the test process was stopped 2 s ahead of "
+                    "the run's time limit of 5 s while no test was running\n"))
       << result.err;
   std::string xml = read_file(path("run.xml"));
-  EXPECT_TRUE(holds(xml, "<testcase classname=\"root\" name=\"passes\" time=\"")) << xml;
-  EXPECT_TRUE(holds(xml, "name=\"helper_skips\"")) << xml;
-  EXPECT_TRUE(holds(xml, "<skipped message=\"no device on this machine\"")) << xml;
-  EXPECT_TRUE(holds(xml, "errors=\"0\" failures=\"0\" tests=\"2\"")) << xml;
+  EXPECT_TRUE(holds(xml, "errors=\"0\" failures=\"0\" tests=\"2\" skipped=\"2\"")) << xml;
+  EXPECT_TRUE(holds(xml, "name=\"helper_skips\" time=\"")) << xml;
+  EXPECT_TRUE(holds(xml, "<skipped message=\"no device on this machine\"/>")) << xml;
+  EXPECT_TRUE(holds(xml, "<skipped message=\"the run ended before this test ran\"/>")) << xml;
   EXPECT_TRUE(holds(xml, "</testsuites>")) << xml;
 }
 

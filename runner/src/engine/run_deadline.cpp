@@ -1,6 +1,7 @@
 #include "engine/run_deadline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <system_error>
 
@@ -17,6 +18,8 @@ namespace runner {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::atomic<bool> time_ran_out{false};
 
 std::string seconds_text(std::chrono::nanoseconds duration) {
   return shortest_seconds(duration) + " s";
@@ -41,7 +44,12 @@ std::chrono::milliseconds deadline_margin(std::chrono::seconds timeout) {
   return std::min(margin, milliseconds(timeout) / 2);
 }
 
+bool run_time_ran_out() {
+  return time_ran_out.load();
+}
+
 RunDeadline::RunDeadline(std::chrono::seconds timeout) {
+  time_ran_out = false;
   // Counted from the process's start, not from now: the engine's clock started with the
   // process, before the program's loading and static set-up.
   Clock::time_point started = Clock::now() - process_age();
@@ -67,6 +75,7 @@ void RunDeadline::wait_and_end(Clock::time_point when, std::chrono::seconds time
     std::unique_lock<std::mutex> lock(mutex_);
     if (stop_.wait_until(lock, when, [this] { return stopped_; })) return;
   }
+  time_ran_out = true;
   const std::chrono::milliseconds margin = deadline_margin(timeout);
   // A listener in a long call holds the run's events, and with them its end, back.
   hurry_listeners(when + margin / 4);

@@ -24,6 +24,9 @@ std::chrono::milliseconds deadline_margin(std::chrono::seconds timeout);
 // whatever it waits for: a listener's call still going on is waited for a quarter of the margin
 // at most, and an end not done at half the margin is cut short (status 101, the reports as they
 // were).
+// Whether the run's deadline has come: no test starts after it (the run is ending).
+bool run_time_ran_out();
+
 class RunDeadline {
  public:
   explicit RunDeadline(std::chrono::seconds timeout);

@@ -2,7 +2,7 @@
 // in_this_capture, a listener's call), and a skip from a thread that joined its test. A listener
 // is added when THREAD_OWNERS_LISTENER is set:
 //   expect | check | fail   that check (or runner::fail) fails in its test_start
-//   slow                    its result takes 2.9 s
+//   slow                    its result takes 5.5 s
 // The tests:
 //   thread_expect        a failed RUNNER_EXPECT on a std::thread
 //   async_add_failure    runner::add_failure in std::async
@@ -47,7 +47,7 @@ class Listener : public runner::Report {
   }
   void slow_test(const runner::TestEntry&) override {}
   void result(const runner::CompletedTest&) override {
-    if (listener_kind() == "slow") std::this_thread::sleep_for(std::chrono::milliseconds(2900));
+    if (listener_kind() == "slow") std::this_thread::sleep_for(std::chrono::milliseconds(5500));
   }
   bool run_finish(const runner::RunState& state) override { return state.failed == 0; }
 };
