@@ -85,10 +85,17 @@ class CallThread {
     if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
     const std::uint64_t ticket = ++posted_;
     queue_.push_back(std::move(call));
+    queued_.store(ticket, std::memory_order_release);
     wake_.notify_all();
-    while (done_ < ticket) {
+    lock.unlock();
+    // Most calls take next to nothing: a moment's yielding spares a sleep and a wake-up each.
+    for (int tries = 0; tries < SPINS && done_.load(std::memory_order_acquire) < ticket; ++tries)
+      std::this_thread::yield();
+    lock.lock();
+    while (done_.load(std::memory_order_acquire) < ticket) {
       if (may_give_up && hurried(until)) {
-        if (finished_.wait_until(lock, until) == std::cv_status::timeout && done_ < ticket)
+        if (finished_.wait_until(lock, until) == std::cv_status::timeout &&
+            done_.load(std::memory_order_acquire) < ticket)
           return false;
       } else {
         // Woken at times to see whether the run was hurried meanwhile.
@@ -99,9 +106,16 @@ class CallThread {
   }
 
  private:
+  static constexpr int SPINS = 2000;
+
   void loop() {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::uint64_t taken = 0;
     for (;;) {
+      // The next call usually follows at once (a test's result, then the next one's start).
+      for (int tries = 0; tries < SPINS && queued_.load(std::memory_order_acquire) == taken;
+           ++tries)
+        std::this_thread::yield();
+      std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
       if (queue_.empty()) return;
       std::function<void()> call = std::move(queue_.front());
@@ -112,7 +126,7 @@ class CallThread {
       call = nullptr;
       lock.lock();
       busy_ = false;
-      ++done_;
+      taken = done_.fetch_add(1, std::memory_order_acq_rel) + 1;
       finished_.notify_all();
     }
   }
@@ -121,8 +135,9 @@ class CallThread {
   std::condition_variable wake_;
   std::condition_variable finished_;
   std::deque<std::function<void()>> queue_;
-  std::uint64_t posted_ = 0;
-  std::uint64_t done_ = 0;
+  std::uint64_t posted_ = 0;              // under the mutex
+  std::atomic<std::uint64_t> queued_{0};  // posted_, for the thread's look without the lock
+  std::atomic<std::uint64_t> done_{0};    // calls ended; written under the mutex
   bool busy_ = false;
   bool stopping_ = false;
   std::thread thread_;
