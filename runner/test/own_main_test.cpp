@@ -38,7 +38,9 @@ TEST_F(Listeners, ReceiveEveryResultAndAThrowingOneCostsTheOtherReportsNothing) 
             "error: a listener threw at the result of `d_leaks`: 1 widget(s) left alive by "
             "d_leaks\n"
             "error: a listener threw at the end of the run: an exception that is not a "
-            "std::exception\n");
+            "std::exception\n"
+            "error: the run fails: a listener failed at the result of `b_fails`\n"
+            "error: the run fails: a listener failed at the result of `d_leaks`\n");
   EXPECT_EQ(result.exit_code, 101);
   std::string document = read_file(junit);
   EXPECT_EQ(count_of(document, "<testcase "), 4u) << document;

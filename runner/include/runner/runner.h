@@ -100,8 +100,9 @@ void helper_thread_threw(SourceLocation where);
 
 // Wraps `fn` for a thread that the calling test starts (std::thread(in_this_capture(fn),
 // args...)): the thread joins the test's output capture and test while it runs fn(args...).
-// A failure in it fails the test; another exception escaping fn fails the test too, reported
-// at the call of in_this_capture. Neither leaves the thread, so neither ends the process.
+// A failure in it fails the test; runner::skip in it skips the test as the test ends, unless the
+// test failed; another exception escaping fn fails the test, reported at the call of
+// in_this_capture. None leaves the thread, so none ends the process.
 template <class F>
 auto in_this_capture(F fn, SourceLocation where = SourceLocation::current()) {
   return [handle = current_capture(), fn = std::move(fn), where](auto&&... args) mutable {

@@ -8,8 +8,10 @@
 #include "check/type_name.h"
 #include "engine/capture.h"
 #include "engine/failure_report.h"
+#include "engine/running_tests.h"
 #include "runner/runner.h"
 #include "runner/show_value.h"
+#include "util/text.h"
 
 namespace runner {
 
@@ -35,16 +37,27 @@ std::string escaped_message(const FailurePayload& payload) {
 }
 
 void detail::helper_thread_threw(SourceLocation where) {
+  TestContext* context = thread_context();
   FailurePayload payload;
   try {
     throw;
   } catch (const TestFailure&) {
     return;  // fail() reported and recorded it
+  } catch (const TestSkipped& skipped) {
+    // The helper's test is skipped as it ends, unless it failed.
+    if (context != nullptr) return record_helper_skip(*context, skipped.reason());
+    payload = escaped_payload();
   } catch (...) {
     payload = escaped_payload();
   }
-  print_failure_report(where, escaped_message(payload));
-  if (TestContext* context = thread_context()) context->record_failure(std::move(payload));
+  std::string message = escaped_message(payload);
+  if (context == nullptr) {
+    return unowned_failure(source_position(where.file_name(), static_cast<unsigned>(where.line()),
+                                           static_cast<unsigned>(where.column())),
+                           message, std::move(payload));
+  }
+  print_failure_report(where, message);
+  context->record_failure(std::move(payload));
 }
 
 }  // namespace runner

@@ -11,9 +11,11 @@
 
 #include "engine/capture.h"
 #include "engine/fatal.h"
+#include "engine/running_tests.h"
 #include "platform/backtrace.h"
 #include "platform/env.h"
 #include "platform/os_thread.h"
+#include "report/listeners.h"
 #include "runner/check.h"
 #include "runner/runner.h"
 #include "util/text.h"
@@ -140,20 +142,34 @@ void print_failure_report(const SourceLocation& where, std::string_view message)
   print_failure_report(position_text(where), message);
 }
 
+namespace {
+
+// Reports the failure and records it where it belongs: the test of the calling thread, the
+// listener it is calling, or else whichever test or run owns a thread that no test owns.
+void record_raised_failure(const SourceLocation& where, std::string_view message) {
+  std::string position = position_text(where);
+  if (TestContext* context = thread_context()) {
+    print_failure_report(position, message);
+    context->record_failure({true, std::string(message)});
+  } else if (in_listener_call()) {
+    print_failure_report(position, message);
+    record_listener_failure(message);
+  } else {
+    unowned_failure(position, message, {true, std::string(message)});
+  }
+}
+
+}  // namespace
+
 void fail(detail::TextRef text, SourceLocation where) {
   std::string_view message(text.data(), text.size());
-  print_failure_report(position_text(where), message);
   // Recorded before the throw: code under test may catch the exception, never the record.
-  if (TestContext* context = thread_context())
-    context->record_failure({true, std::string(message)});
+  record_raised_failure(where, message);
   throw TestFailure(std::string(message));
 }
 
 void add_failure(detail::TextRef text, SourceLocation where) {
-  std::string_view message(text.data(), text.size());
-  print_failure_report(position_text(where), message);
-  if (TestContext* context = thread_context())
-    context->record_failure({true, std::string(message)});
+  record_raised_failure(where, std::string_view(text.data(), text.size()));
 }
 
 TestFailure::TestFailure(std::string message)

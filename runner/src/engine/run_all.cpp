@@ -13,6 +13,7 @@
 #include "engine/run_events.h"
 #include "engine/run_test.h"
 #include "engine/runner_options.h"
+#include "engine/running_tests.h"
 #include "engine/select.h"
 #include "engine/shuffle.h"
 #include "engine/worker_pool.h"
@@ -40,6 +41,9 @@ bool run_all(const RunPlan& plan, std::span<const TestEntry* const> registry, Re
   if (options.logfile)
     log_file = LogFile::create(*options.logfile, options.time_options.has_value());
   EventSink sink(report, std::move(log_file), options.show_output || last_run_has_listeners());
+  // A failure on a thread that no test owns, when no single test can take it, fails the run.
+  UnownedFailureWatch unowned;
+  wait_for_listeners();
   // Until the run ends, a crash or a request to terminate still completes the reports.
   CrashGuard guard(!options.isolated_child, sink);
 
@@ -83,7 +87,9 @@ bool run_all(const RunPlan& plan, std::span<const TestEntry* const> registry, Re
   }
   // Every test has ended: what is left is the summary, which the deadline must not cut short.
   deadline.reset();
-  return sink.finish(!options.fail_fast);
+  wait_for_listeners();
+  bool passed = sink.finish(!options.fail_fast);
+  return unowned.report() && passed;
 }
 
 }  // namespace runner

@@ -1,18 +1,25 @@
 #include "engine/run_deadline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <system_error>
 
 #include "engine/crash_guard.h"
+#include "engine/exit_status.h"
 #include "engine/fatal.h"
+#include "platform/crash_watch.h"
 #include "platform/process_age.h"
+#include "report/listeners.h"
 #include "util/number_format.h"
+#include "util/stdout_writer.h"
 
 namespace runner {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::atomic<bool> time_ran_out{false};
 
 std::string seconds_text(std::chrono::nanoseconds duration) {
   return shortest_seconds(duration) + " s";
@@ -37,7 +44,12 @@ std::chrono::milliseconds deadline_margin(std::chrono::seconds timeout) {
   return std::min(margin, milliseconds(timeout) / 2);
 }
 
+bool run_time_ran_out() {
+  return time_ran_out.load();
+}
+
 RunDeadline::RunDeadline(std::chrono::seconds timeout) {
+  time_ran_out = false;
   // Counted from the process's start, not from now: the engine's clock started with the
   // process, before the program's loading and static set-up.
   Clock::time_point started = Clock::now() - process_age();
@@ -63,7 +75,34 @@ void RunDeadline::wait_and_end(Clock::time_point when, std::chrono::seconds time
     std::unique_lock<std::mutex> lock(mutex_);
     if (stop_.wait_until(lock, when, [this] { return stopped_; })) return;
   }
-  end_run_out_of_time(time_run_out(timeout));
+  time_ran_out = true;
+  const std::chrono::milliseconds margin = deadline_margin(timeout);
+  // A listener in a long call holds the run's events, and with them its end, back.
+  hurry_listeners(when + margin / 4);
+  TimeRunOut told = time_run_out(timeout);
+  std::thread end;
+  try {
+    end = std::thread([this, &told] {
+      end_run_out_of_time(told);
+      std::lock_guard<std::mutex> lock(mutex_);
+      end_returned_ = true;
+      stop_.notify_all();
+    });
+  } catch (const std::system_error&) {
+    end_run_out_of_time(told);
+    return;
+  }
+  // The end may wait on locks a stuck thread holds, or on writes that do not go through: past
+  // half the margin, the process ends as it is, still ahead of the engine.
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (stop_.wait_until(lock, when + margin / 2, [this] { return end_returned_; })) {
+    lock.unlock();
+    end.join();
+    return;
+  }
+  stderr_write("\nerror: the run could not end in time ahead of its time limit of " +
+               seconds_text(timeout) + "; its reports may not be complete\n");
+  end_process_now(FAILURE_EXIT_STATUS);
 }
 
 }  // namespace runner

@@ -20,7 +20,13 @@ std::chrono::milliseconds deadline_margin(std::chrono::seconds timeout);
 // While alive, a thread that, at the margin before `timeout` has passed since this process
 // started (the engine counts from the start it made), ends the run (end_run_out_of_time of a
 // CrashGuard alive then): the tests still running fail as timed out, those not started are not
-// run, and the process ends with status 101.
+// run, and the process ends with status 101. The end keeps within the first half of the margin
+// whatever it waits for: a listener's call still going on is waited for a quarter of the margin
+// at most, and an end not done at half the margin is cut short (status 101, the reports as they
+// were).
+// Whether the run's deadline has come: no test starts after it (the run is ending).
+bool run_time_ran_out();
+
 class RunDeadline {
  public:
   explicit RunDeadline(std::chrono::seconds timeout);
@@ -34,6 +40,7 @@ class RunDeadline {
   std::mutex mutex_;
   std::condition_variable stop_;
   bool stopped_ = false;
+  bool end_returned_ = false;  // end_run_out_of_time found no run to end
   std::thread thread_;
 };
 

@@ -13,6 +13,7 @@
 #include "engine/isolated_test.h"
 #include "engine/outcome.h"
 #include "engine/runner_options.h"
+#include "engine/running_tests.h"
 #include "engine/test_context.h"
 #include "runner/check.h"
 #include "runner/report.h"
@@ -88,7 +89,10 @@ TestRun call_in_context(const TestEntry& entry, TestContext& context, Bencher& b
   TestRun run;
   {
     LiveCapture live(context, entry.name);
+    RunningTest running(context);
     run.failure = call_test(entry, context, bencher, run.skipped);
+    // A skip on the test's own thread comes first; one of a thread that joined it, next.
+    if (!run.skipped) run.skipped = running.helper_skip();
   }
   run.exec_time = Clock::now() - start;
   set_thread_context(previous);

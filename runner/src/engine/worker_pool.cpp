@@ -1,5 +1,7 @@
 #include "engine/worker_pool.h"
 
+#include "engine/run_deadline.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "engine/fatal.h"
+#include "engine/run_deadline.h"
 #include "engine/run_test.h"
 #include "engine/slow_test_limit.h"
 #include "platform/os_thread.h"
@@ -118,6 +121,11 @@ void work(Shared& shared, std::size_t slot_index, std::size_t id, bool own_threa
       bool stop = stops_fail_fast(shared.options, *done);
       shared.sink->deliver(TestFinished{std::move(*done)});
       if (stop) {
+        shared.stopped = true;
+        return shared.close(nullptr);
+      }
+      // Past the deadline the run is ending: a test started now would only be cut short.
+      if (run_time_ran_out()) {
         shared.stopped = true;
         return shared.close(nullptr);
       }

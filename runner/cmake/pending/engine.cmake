@@ -1,0 +1,1 @@
+list(APPEND runner_sources src/engine/running_tests.cpp)
