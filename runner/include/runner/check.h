@@ -505,7 +505,8 @@ E check_throws(F&& callable, SourceLocation where = SourceLocation::current()) {
 // Raises a test failure: prints the failure report on this thread's standard error, records
 // the failure as the running test's (the test on this thread, or the one whose capture the
 // thread adopted) and throws TestFailure. A recorded failure fails its test even when the test
-// catches the exception. Outside any test it only reports and throws.
+// catches the exception. On a thread no test owns, the failure is the only running test's, else
+// it fails the run; outside a run it only reports and throws.
 [[noreturn]] void fail(detail::TextRef message, SourceLocation where = SourceLocation::current());
 
 // Reports and records a failure of the running test as fail() does, but returns: the test goes

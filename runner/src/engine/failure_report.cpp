@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 
+#include "check/failure_text.h"
 #include "engine/capture.h"
 #include "engine/fatal.h"
 #include "engine/running_tests.h"
@@ -162,14 +163,15 @@ void record_raised_failure(const SourceLocation& where, std::string_view message
 }  // namespace
 
 void fail(detail::TextRef text, SourceLocation where) {
-  std::string_view message(text.data(), text.size());
+  // What a test wrote as its message could act on a terminal: it shows as the checks show it.
+  std::string message = detail::shown_message(std::string_view(text.data(), text.size()));
   // Recorded before the throw: code under test may catch the exception, never the record.
   record_raised_failure(where, message);
   throw TestFailure(std::string(message));
 }
 
 void add_failure(detail::TextRef text, SourceLocation where) {
-  record_raised_failure(where, std::string_view(text.data(), text.size()));
+  record_raised_failure(where, detail::shown_message(std::string_view(text.data(), text.size())));
 }
 
 TestFailure::TestFailure(std::string message)
