@@ -227,6 +227,51 @@ TEST_F(CrashGuard, ARequestToTerminateNamesTheRunningTestAndWritesTheReports) {
   }
 }
 
+TEST_F(CrashGuard, ARequestToTerminateEndsTheProcessEvenWhenItsReportCannotBeWritten) {
+  if (ON_WINDOWS) {
+    GTEST_SKIP() << "a Windows process without a console has no request to terminate it";
+  }
+  // The test's megabyte of output, shown with its failure, fills the standard output pipe,
+  // which is no longer read once the test has started: writing the report blocks for good.
+  subprocess::SpawnSpec spec;
+  spec.program = program_path("hung_children");
+  spec.args = {"--exact", "talks_then_sleeps", "--test-threads", "1"};
+  spec.env = {{"TESTRUN_THREADS", std::nullopt},
+              {"TESTRUN_ISOLATE", std::nullopt},
+              {"TESTRUN_ISOLATED_CHILD", std::nullopt},
+              {"HUNG_CHILDREN_DIR", dir_.string()}};
+  auto spawned = subprocess::Child::spawn(spec);
+  ASSERT_TRUE(std::holds_alternative<subprocess::Child>(spawned));
+  auto& child = std::get<subprocess::Child>(spawned);
+  child.take_stdin().close();
+  subprocess::Pipe out = child.take_stdout();
+  std::string seen = read_until(out, "test talks_then_sleeps ... ");
+  ASSERT_NE(seen.find("test talks_then_sleeps ... "), std::string::npos) << seen;
+  // The test tells it has written its output (into its capture) by leaving a file.
+  for (int tries = 0; !fs::exists(path("talks_then_sleeps")) && tries < 1000; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(path("talks_then_sleeps")));
+  subprocess::Pipe err_pipe = child.take_stderr();
+  std::string err;
+  // Read to its end: the text sought never appears.
+  std::thread err_reader([&] { err = read_until(err_pipe, std::string(1, '\x01')); });
+  ASSERT_TRUE(child.request_termination());
+  // A guard against hanging, far beyond the time the process gives its reports.
+  auto waited = child.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+  const auto* status = std::get_if<std::optional<subprocess::ExitStatus>>(&waited);
+  const bool ended = status != nullptr && status->has_value();
+  if (!ended) child.kill_and_reap();
+  err_reader.join();
+  ASSERT_TRUE(ended) << "still running a minute after the request";
+  // Ended as the request asked, saying why its reports may be incomplete.
+  EXPECT_FALSE((*status)->code.has_value());
+  EXPECT_EQ((*status)->signal, 15);
+  EXPECT_NE(err.find("\nerror: ending the test process took more than 10 s; it ends now, its "
+                     "reports perhaps incomplete\n"),
+            std::string::npos)
+      << err;
+}
+
 TEST_F(CrashGuard, ACrashWhileListingFailsTheListingAtOnce) {
   // The fixture's one entry has a source path that points nowhere, which the JSON listing reads.
   ProgramResult result =
