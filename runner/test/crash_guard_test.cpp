@@ -6,14 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_THREAD__)
+#include <signal.h>
+#endif
 
 #include "base/files.h"
 #include "subprocess/subprocess.h"
@@ -144,6 +152,45 @@ std::string read_until(subprocess::Pipe& pipe, const std::string& text) {
   return out;
 }
 
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer's runtime takes each signal first and hands it to the program's handler
+// later; now and then it never does (the process shows the signal delivered, and is found idle
+// with the handler never run). Under it alone the request is repeated, as a user repeats
+// Ctrl-C, every 5 s until the program has ended.
+class RequestRepeater {
+ public:
+  RequestRepeater(std::int64_t pid, int signal)
+      : thread_([this, pid, signal] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          while (!ended_) {
+            if (!wake_.wait_for(lock, std::chrono::seconds(5), [this] { return ended_; }))
+              ::kill(static_cast<pid_t>(pid), signal);
+          }
+        }) {}
+  ~RequestRepeater() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ended_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  RequestRepeater(const RequestRepeater&) = delete;
+  RequestRepeater& operator=(const RequestRepeater&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool ended_ = false;
+  std::thread thread_;
+};
+#else
+class RequestRepeater {
+ public:
+  RequestRepeater(std::int64_t, int) {}
+};
+#endif
+
 struct RequestCase {
   bool interrupt;  // SIGINT (Ctrl-C in a terminal), else SIGTERM
   int signal;
@@ -195,8 +242,10 @@ TEST_F(CrashGuard, ARequestToTerminateNamesTheRunningTestAndWritesTheReports) {
       std::string seen = read_until(out, "test hang::sleeps ... ");
       ASSERT_NE(seen.find("test hang::sleeps ... "), std::string::npos) << seen;
       ASSERT_TRUE(child.request_termination(c.interrupt));
+      std::optional<RequestRepeater> repeater(std::in_place, child.pid(), c.signal);
       subprocess::Communicated done = subprocess::communicate(
           child, std::nullopt, std::chrono::steady_clock::now() + std::chrono::seconds(30));
+      repeater.reset();
       ASSERT_TRUE(std::holds_alternative<subprocess::Finished>(done));
       const auto& finished = std::get<subprocess::Finished>(done);
       // Ended as the request asked (a shell reports SIGINT's end as status 130), after saying
