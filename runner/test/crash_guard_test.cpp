@@ -6,14 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_THREAD__)
+#include <signal.h>
+#endif
 
 #include "base/files.h"
 #include "subprocess/subprocess.h"
@@ -144,6 +152,45 @@ std::string read_until(subprocess::Pipe& pipe, const std::string& text) {
   return out;
 }
 
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer's runtime takes each signal first and hands it to the program's handler
+// later; now and then it never does (the process shows the signal delivered, and is found idle
+// with the handler never run). Under it alone the request is repeated, as a user repeats
+// Ctrl-C, every 5 s until the program has ended.
+class RequestRepeater {
+ public:
+  RequestRepeater(std::int64_t pid, int signal)
+      : thread_([this, pid, signal] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          while (!ended_) {
+            if (!wake_.wait_for(lock, std::chrono::seconds(5), [this] { return ended_; }))
+              ::kill(static_cast<pid_t>(pid), signal);
+          }
+        }) {}
+  ~RequestRepeater() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ended_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  RequestRepeater(const RequestRepeater&) = delete;
+  RequestRepeater& operator=(const RequestRepeater&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool ended_ = false;
+  std::thread thread_;
+};
+#else
+class RequestRepeater {
+ public:
+  RequestRepeater(std::int64_t, int) {}
+};
+#endif
+
 struct RequestCase {
   bool interrupt;  // SIGINT (Ctrl-C in a terminal), else SIGTERM
   int signal;
@@ -195,8 +242,10 @@ TEST_F(CrashGuard, ARequestToTerminateNamesTheRunningTestAndWritesTheReports) {
       std::string seen = read_until(out, "test hang::sleeps ... ");
       ASSERT_NE(seen.find("test hang::sleeps ... "), std::string::npos) << seen;
       ASSERT_TRUE(child.request_termination(c.interrupt));
+      std::optional<RequestRepeater> repeater(std::in_place, child.pid(), c.signal);
       subprocess::Communicated done = subprocess::communicate(
           child, std::nullopt, std::chrono::steady_clock::now() + std::chrono::seconds(30));
+      repeater.reset();
       ASSERT_TRUE(std::holds_alternative<subprocess::Finished>(done));
       const auto& finished = std::get<subprocess::Finished>(done);
       // Ended as the request asked (a shell reports SIGINT's end as status 130), after saying
@@ -225,6 +274,51 @@ TEST_F(CrashGuard, ARequestToTerminateNamesTheRunningTestAndWritesTheReports) {
       fs::remove(path("premature"));
     }
   }
+}
+
+TEST_F(CrashGuard, ARequestToTerminateEndsTheProcessEvenWhenItsReportCannotBeWritten) {
+  if (ON_WINDOWS) {
+    GTEST_SKIP() << "a Windows process without a console has no request to terminate it";
+  }
+  // The test's megabyte of output, shown with its failure, fills the standard output pipe,
+  // which is no longer read once the test has started: writing the report blocks for good.
+  subprocess::SpawnSpec spec;
+  spec.program = program_path("hung_children");
+  spec.args = {"--exact", "talks_then_sleeps", "--test-threads", "1"};
+  spec.env = {{"TESTRUN_THREADS", std::nullopt},
+              {"TESTRUN_ISOLATE", std::nullopt},
+              {"TESTRUN_ISOLATED_CHILD", std::nullopt},
+              {"HUNG_CHILDREN_DIR", dir_.string()}};
+  auto spawned = subprocess::Child::spawn(spec);
+  ASSERT_TRUE(std::holds_alternative<subprocess::Child>(spawned));
+  auto& child = std::get<subprocess::Child>(spawned);
+  child.take_stdin().close();
+  subprocess::Pipe out = child.take_stdout();
+  std::string seen = read_until(out, "test talks_then_sleeps ... ");
+  ASSERT_NE(seen.find("test talks_then_sleeps ... "), std::string::npos) << seen;
+  // The test tells it has written its output (into its capture) by leaving a file.
+  for (int tries = 0; !fs::exists(path("talks_then_sleeps")) && tries < 1000; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(path("talks_then_sleeps")));
+  subprocess::Pipe err_pipe = child.take_stderr();
+  std::string err;
+  // Read to its end: the text sought never appears.
+  std::thread err_reader([&] { err = read_until(err_pipe, std::string(1, '\x01')); });
+  ASSERT_TRUE(child.request_termination());
+  // A guard against hanging, far beyond the time the process gives its reports.
+  auto waited = child.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+  const auto* status = std::get_if<std::optional<subprocess::ExitStatus>>(&waited);
+  const bool ended = status != nullptr && status->has_value();
+  if (!ended) child.kill_and_reap();
+  err_reader.join();
+  ASSERT_TRUE(ended) << "still running a minute after the request";
+  // Ended as the request asked, saying why its reports may be incomplete.
+  EXPECT_FALSE((*status)->code.has_value());
+  EXPECT_EQ((*status)->signal, 15);
+  EXPECT_NE(err.find("\nerror: ending the test process took more than 10 s; it ends now, its "
+                     "reports perhaps incomplete\n"),
+            std::string::npos)
+      << err;
 }
 
 TEST_F(CrashGuard, ACrashWhileListingFailsTheListingAtOnce) {

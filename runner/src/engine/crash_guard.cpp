@@ -11,6 +11,7 @@
 #include "engine/exit_status.h"
 #include "engine/isolated_test.h"
 #include "platform/crash_watch.h"
+#include "platform/parent_death.h"
 #include "util/stdout_writer.h"
 
 namespace runner {
@@ -155,6 +156,9 @@ CrashGuard::CrashGuard(bool reports, EventSink& sink) {
     guarding = Guarding::run;
     start_crash_watch(report_abnormal_end, FAILURE_EXIT_STATUS);
   } else {
+    // Before any test runs: a child whose run has gone, killed beyond any handler, must not
+    // go on running its test (a hung one would run forever).
+    end_with_parent();
     guarding = Guarding::child;
     start_crash_watch(child_abnormal_end, END_AS_CRASHED);
   }

@@ -20,7 +20,8 @@ namespace runner {
 // - `reports` false (a child of the isolated mode, whose parent reports): what the running
 //   test wrote so far goes to standard output, where the parent finds it, and the process
 //   ends as it would have without the guard (killed by the crash's signal, the exception's
-//   code, exit()'s status), so that the parent tells how it ended.
+//   code, exit()'s status), so that the parent tells how it ended. From then on the child ends
+//   with the parent's process, however that ends (end_with_parent).
 class CrashGuard {
  public:
   CrashGuard(bool reports, EventSink& sink);

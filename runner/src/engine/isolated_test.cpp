@@ -11,6 +11,7 @@
 #include "engine/child_status.h"
 #include "engine/fatal.h"
 #include "platform/env.h"
+#include "platform/parent_death.h"
 #include "platform/self_path.h"
 #include "util/stdout_writer.h"
 
@@ -55,7 +56,9 @@ std::vector<std::string> child_args(const RunnerOptions& options) {
 }
 
 std::vector<subprocess::EnvChange> child_env(const RunnerOptions& options) {
-  std::vector<subprocess::EnvChange> env = {{ENV_UNSTABLE, "1"}, {ENV_ISOLATED_CHILD, "1"}};
+  // The child ends when this process does, however it ends (see end_with_parent).
+  std::vector<subprocess::EnvChange> env = {
+      {ENV_UNSTABLE, "1"}, {ENV_ISOLATED_CHILD, "1"}, {ENV_PARENT_PROCESS, own_process_number()}};
   for (const char* name : SETTINGS_KEPT_FROM_CHILD) env.push_back({name, std::nullopt});
   // A child measures its test's time even when the run has no time options; the thresholds of
   // those, which the run never read, must not fail the child.

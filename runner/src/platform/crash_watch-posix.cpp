@@ -1,9 +1,11 @@
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -31,9 +33,22 @@ int crash_exit_status = 1;
 std::atomic<int> claimed_signal{0};
 thread_local bool on_watcher = false;
 
-void write_byte(unsigned char byte) {
-  while (write(wake_pipe[1], &byte, 1) < 0 && errno == EINTR) {
+// Once an abnormal end is being handled, the process ends within this time even when the
+// handling hangs (a write to a pipe that nobody reads, a lock never released): its reports may
+// then be incomplete, but the process never outlives the end it was asked for.
+constexpr std::chrono::seconds END_PATIENCE{10};
+// The watcher writes the claimed signal's number into this pipe as it starts handling it; a
+// thread of its own then keeps the time. A 0 byte stops that thread.
+int bound_pipe[2] = {-1, -1};
+std::thread* bounder = nullptr;
+
+void write_byte(int fd, unsigned char byte) {
+  while (write(fd, &byte, 1) < 0 && errno == EINTR) {
   }
+}
+
+void write_byte(unsigned char byte) {
+  write_byte(wake_pipe[1], byte);
 }
 
 bool is_request(int signal_number) {
@@ -73,14 +88,46 @@ void on_signal(int signal_number) {
   end_crashed(signal_number);
 }
 
+// Reads one byte from `fd`, retrying interrupted reads; 0 at the end of the pipe.
+unsigned char read_byte(int fd) {
+  for (;;) {
+    unsigned char byte = 0;
+    ssize_t got = read(fd, &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    return got <= 0 ? 0 : byte;
+  }
+}
+
+// Waits for an end to be handled, then gives it END_PATIENCE before ending the process as that
+// end asked. Only a stop of the watch, which no handled end sees, ends the wait early.
+void keep_end_bounded() {
+  int signal_number = read_byte(bound_pipe[0]);
+  if (signal_number == 0) return;
+  auto give_up = std::chrono::steady_clock::now() + END_PATIENCE;
+  for (;;) {
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd stop{bound_pipe[0], POLLIN, 0};
+    // Anything arriving now is the stop, which cannot come while an end is handled.
+    if (poll(&stop, 1, static_cast<int>(left.count())) > 0) return;
+  }
+  static const char note[] =
+      "\nerror: ending the test process took more than 10 s; it ends now, its reports perhaps "
+      "incomplete\n";
+  static_assert(END_PATIENCE == std::chrono::seconds(10), "the note tells the time");
+  ssize_t ignored = write(STDERR_FILENO, note, sizeof note - 1);
+  (void)ignored;
+  if (is_request(signal_number)) end_by_signal(signal_number);
+  end_crashed(signal_number);
+}
+
 void watch() {
   on_watcher = true;
   for (;;) {
-    unsigned char byte = 0;
-    ssize_t got = read(wake_pipe[0], &byte, 1);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0 || byte == 0) return;
-    int signal_number = byte;
+    int signal_number = read_byte(wake_pipe[0]);
+    if (signal_number == 0) return;
+    if (bounder != nullptr) write_byte(bound_pipe[1], static_cast<unsigned char>(signal_number));
     end_handler(
         {termination_text(static_cast<std::uint32_t>(signal_number)), is_request(signal_number)});
     // A request ends the process as it asked: killed by its signal.
@@ -96,6 +143,7 @@ void start_crash_watch(AbnormalEndHandler handler, int crash_status) {
   end_handler = handler;
   crash_exit_status = crash_status;
   claimed_signal = 0;
+  if (pipe(bound_pipe) == 0) bounder = new std::thread(keep_end_bounded);
   watcher = new std::thread(watch);
   struct sigaction action {};
   action.sa_handler = on_signal;
@@ -117,6 +165,14 @@ void stop_crash_watch() {
   close(wake_pipe[0]);
   close(wake_pipe[1]);
   wake_pipe[0] = wake_pipe[1] = -1;
+  if (bounder != nullptr) {
+    write_byte(bound_pipe[1], 0);
+    bounder->join();
+    delete std::exchange(bounder, nullptr);
+    close(bound_pipe[0]);
+    close(bound_pipe[1]);
+    bound_pipe[0] = bound_pipe[1] = -1;
+  }
 }
 
 bool at_quick_exit_call(void (*hook)()) {
