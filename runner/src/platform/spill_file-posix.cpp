@@ -11,7 +11,7 @@
 namespace runner {
 namespace {
 
-constexpr int NAME_ATTEMPTS = 100;
+constexpr int SPILL_NAME_ATTEMPTS = 100;
 
 }  // namespace
 
@@ -20,7 +20,7 @@ std::unique_ptr<SpillFile> SpillFile::create() {
   std::filesystem::path folder = std::filesystem::temp_directory_path(error);
   if (error) return nullptr;
   const std::string base = (folder / "runner-kept-output").string();
-  for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+  for (int attempt = 0; attempt < SPILL_NAME_ATTEMPTS; ++attempt) {
     std::string name = unpredictable_temporary_name(base);
     int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -10,15 +11,15 @@
 namespace runner {
 namespace {
 
-constexpr int NAME_ATTEMPTS = 100;
+constexpr int SPILL_NAME_ATTEMPTS = 100;
 // One call moves at most this much: ReadFile and WriteFile count in DWORDs.
 constexpr std::size_t MAX_CALL_BYTES = std::size_t{1} << 30;
 
-HANDLE native(base::NativeHandle handle) {
+HANDLE spill_handle(base::NativeHandle handle) {
   return reinterpret_cast<HANDLE>(handle);
 }
 
-OVERLAPPED at(std::uint64_t offset) {
+OVERLAPPED spill_offset(std::uint64_t offset) {
   OVERLAPPED overlapped{};
   overlapped.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
   overlapped.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -32,7 +33,7 @@ std::unique_ptr<SpillFile> SpillFile::create() {
   std::filesystem::path folder = std::filesystem::temp_directory_path(error);
   if (error) return nullptr;
   const std::wstring base = (folder / L"runner-kept-output").wstring();
-  for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+  for (int attempt = 0; attempt < SPILL_NAME_ATTEMPTS; ++attempt) {
     std::wstring name =
         base::wide_from_utf8(unpredictable_temporary_name(base::utf8_from_wide(base)));
     // Deleted when its last handle closes, which the system does for a process that is killed.
@@ -49,10 +50,10 @@ std::unique_ptr<SpillFile> SpillFile::create() {
 
 bool SpillFile::write_at(std::uint64_t offset, std::string_view bytes) {
   while (!bytes.empty()) {
-    OVERLAPPED overlapped = at(offset);
+    OVERLAPPED overlapped = spill_offset(offset);
     DWORD written = 0;
     DWORD size = static_cast<DWORD>(std::min(bytes.size(), MAX_CALL_BYTES));
-    if (!WriteFile(native(handle_.get()), bytes.data(), size, &written, &overlapped) ||
+    if (!WriteFile(spill_handle(handle_.get()), bytes.data(), size, &written, &overlapped) ||
         written == 0)
       return false;
     bytes.remove_prefix(written);
@@ -63,10 +64,11 @@ bool SpillFile::write_at(std::uint64_t offset, std::string_view bytes) {
 
 bool SpillFile::read_at(std::uint64_t offset, char* into, std::size_t size) const {
   while (size != 0) {
-    OVERLAPPED overlapped = at(offset);
+    OVERLAPPED overlapped = spill_offset(offset);
     DWORD got = 0;
     DWORD wanted = static_cast<DWORD>(std::min(size, MAX_CALL_BYTES));
-    if (!ReadFile(native(handle_.get()), into, wanted, &got, &overlapped) || got == 0) return false;
+    if (!ReadFile(spill_handle(handle_.get()), into, wanted, &got, &overlapped) || got == 0)
+      return false;
     into += got;
     size -= got;
     offset += got;

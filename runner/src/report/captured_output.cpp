@@ -20,7 +20,10 @@ constexpr std::size_t MEMORY_BUDGET_BYTES = std::size_t{16} << 20;
 
 std::atomic<std::size_t> bytes_in_memory{0};
 
-// Append-only: each text gets its range and keeps the store alive.
+}  // namespace
+
+// Append-only: each text gets its range and keeps the store alive. (Outside the anonymous
+// namespace: CapturedOutput::Kept, which has external linkage, holds one.)
 class SpillStore {
  public:
   // The store in use, or a new one when none is (nullptr when no file can be made).
@@ -59,8 +62,6 @@ class SpillStore {
   std::mutex mutex_;
   std::uint64_t end_ = 0;
 };
-
-}  // namespace
 
 struct CapturedOutput::Kept {
   std::string text;  // in memory, when there is no store
