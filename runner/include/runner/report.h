@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -62,6 +63,34 @@ struct CompletedTest {
   std::string captured;                               // what the test printed
 };
 
+// What a finished test printed, as the run keeps it until its end: in memory, or, once the run
+// keeps more than it holds in memory, in a temporary file of its own (removed when the last
+// copy goes), so that a run's memory stays bounded however much its failing tests print.
+// Copies share the text.
+class CapturedOutput {
+ public:
+  CapturedOutput() = default;
+  // Implicit: a list of outputs can be written as a list of texts.
+  CapturedOutput(std::string text);
+  CapturedOutput(const char* text) : CapturedOutput(std::string_view(text)) {}
+  // Keeps a copy of `text`; a long one never whole in memory.
+  explicit CapturedOutput(std::string_view text);
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+  // The whole text (read back when it was set aside).
+  std::string text() const;
+  // The text to `piece` in order, a piece at a time, each ending after an ASCII byte other
+  // than "]" and "<" (or at the text's end), so that pieces decoded or escaped one by one read
+  // as the whole would. Returns false when a set-aside text could not be read back.
+  bool read(const std::function<void(std::string_view)>& piece) const;
+
+ private:
+  struct Kept;
+  // Keeps `text`, moving it from `movable` (which holds it) when it stays in memory.
+  void keep(std::string_view text, std::string* movable);
+  std::shared_ptr<const Kept> kept_;
+};
+
 // The run's counters and lists, kept by the runner and handed to the report at the end.
 struct RunState {
   std::size_t total = 0, passed = 0, failed = 0, ignored = 0, measured = 0, filtered_out = 0;
@@ -69,7 +98,7 @@ struct RunState {
   // Each finished test with what it printed; how it ended came with its result() call. The
   // passing tests are listed only when the run shows their output or has listeners (a run of
   // many tests keeps no record of each); `passed` counts them always.
-  std::vector<std::pair<TestEntry, std::string>> successes, failures, ignores, time_failures;
+  std::vector<std::pair<TestEntry, CapturedOutput>> successes, failures, ignores, time_failures;
   // The selected tests that never started because the run ended abnormally first (a crash, a
   // request to terminate), in the order they would have run. Not counted in the numbers above
   // but in `total`.

@@ -95,24 +95,25 @@ void EventSink::finished(CompletedTest& test) {
   switch (outcome.kind) {
     case OutcomeKind::Ok:
       ++state_.passed;
-      if (keep_passed_) state_.successes.emplace_back(test.entry, std::move(test.captured));
+      if (keep_passed_)
+        state_.successes.emplace_back(test.entry, CapturedOutput(std::move(test.captured)));
       break;
     case OutcomeKind::Failed:
     case OutcomeKind::FailedWithMessage:
     case OutcomeKind::Crashed:
       ++state_.failed;
-      state_.failures.emplace_back(test.entry, std::move(test.captured));
+      state_.failures.emplace_back(test.entry, CapturedOutput(std::move(test.captured)));
       break;
     case OutcomeKind::Ignored:
       ++state_.ignored;
-      state_.ignores.emplace_back(test.entry, std::move(test.captured));
+      state_.ignores.emplace_back(test.entry, CapturedOutput(std::move(test.captured)));
       break;
     case OutcomeKind::Benchmarked:
       ++state_.measured;
       break;
     case OutcomeKind::TimeLimitExceeded:
       ++state_.failed;
-      state_.time_failures.emplace_back(test.entry, std::move(test.captured));
+      state_.time_failures.emplace_back(test.entry, CapturedOutput(std::move(test.captured)));
       break;
   }
 }

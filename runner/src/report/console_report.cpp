@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "report/text_pieces.h"
 #include "report/time_options.h"
 #include "runner/report.h"
 #include "util/number_format.h"
@@ -53,21 +54,25 @@ void ConsoleReport::keep_note(const CompletedTest& test) {
     notes_[test.entry.name] = "note: " + test.outcome.message;
 }
 
-void ConsoleReport::write_results(const std::vector<std::pair<TestEntry, std::string>>& list,
+void ConsoleReport::write_results(const std::vector<std::pair<TestEntry, CapturedOutput>>& list,
                                   std::string_view title) {
   std::string heading = "\n" + std::string(title) + ":\n";
   output_.write_plain(heading);
-  std::string blocks;
+  // Each block is written as it is read, a long output a piece at a time: pieces are cut after
+  // an ASCII byte, so each decodes as it would within the whole.
+  bool first = true;
   for (const auto& [entry, captured] : list) {
-    std::string text = captured;
-    if (auto note = notes_.find(std::string_view(entry.name)); note != notes_.end())
-      text += note->second;
-    if (text.empty()) continue;
-    blocks += "---- " + std::string(entry.name) + " stdout ----\n" + lossy_utf8(text) + "\n";
-  }
-  if (!blocks.empty()) {
-    output_.write_plain("\n");
-    output_.write_plain(blocks);
+    auto note = notes_.find(std::string_view(entry.name));
+    if (captured.empty() && note == notes_.end()) continue;
+    if (first) output_.write_plain("\n");
+    first = false;
+    PieceWriter pieces([&](std::string_view bytes) { output_.write_plain(bytes); });
+    pieces.write("---- " + std::string(entry.name) + " stdout ----\n");
+    if (!captured.read([&](std::string_view piece) { pieces.write(lossy_utf8(piece)); }))
+      pieces.write("[the output kept for this test could not be read back]");
+    if (note != notes_.end()) pieces.write(lossy_utf8(note->second));
+    pieces.write("\n");
+    pieces.flush();
   }
   output_.write_plain(heading);
   std::vector<std::string> names;

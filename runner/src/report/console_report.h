@@ -40,7 +40,7 @@ class ConsoleReport : public Report {
   void keep_note(const CompletedTest& test);
   // A titled section with the captured output blocks (each followed by its test's note, if
   // any) and the sorted names.
-  void write_results(const std::vector<std::pair<TestEntry, std::string>>& list,
+  void write_results(const std::vector<std::pair<TestEntry, CapturedOutput>>& list,
                      std::string_view title);
   // "\ntest result: ok. 1 passed; …; finished in 0.01s\n\n".
   void write_summary(const RunState& state);

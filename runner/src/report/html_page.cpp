@@ -148,28 +148,40 @@ std::string summary(const PageRun& run, nanoseconds span) {
   return out;
 }
 
-std::string failure_article(const PageTest& test, std::size_t index) {
+void write_failure_article(const PageTest& test, std::size_t index, const TextSink& sink) {
   std::string out = "<article class=\"failure " + std::string(state_class(test)) +
                     "\" id=\"failure-" + std::to_string(index) + "\"><h3>" + tag(test) +
                     code(test.name) + " <span class=\"meta\">" + human_duration(test.duration) +
                     "</span></h3>";
   if (!test.message.empty()) out += "<p class=\"message\">" + html_escape(test.message) + "</p>";
   if (test.captured.empty()) {
-    out += "<p class=\"none\">It printed nothing.</p>";
-  } else {
-    out += "<pre class=\"output\">" + html_escape(test.captured) + "</pre>";
+    sink(out + "<p class=\"none\">It printed nothing.</p></article>\n");
+    return;
   }
-  return out + "</article>\n";
+  sink(out + "<pre class=\"output\">");
+  test.captured.read([&](std::string_view piece) { sink(html_escape(piece)); });
+  sink("</pre></article>\n");
 }
 
-std::string failures(const PageRun& run) {
-  std::string articles;
+std::size_t failure_count(const PageRun& run) {
+  return static_cast<std::size_t>(std::count_if(run.tests.begin(), run.tests.end(), failed));
+}
+
+// The failures section's opening, with its heading; empty when no test failed.
+std::string failures_start(const PageRun& run) {
+  std::size_t count = failure_count(run);
+  if (count == 0) return "";
+  return "<section id=\"failures\"><h2>Failures (" + std::to_string(count) + ")</h2>\n";
+}
+
+void write_failures(const PageRun& run, const TextSink& sink) {
+  std::string start = failures_start(run);
+  if (start.empty()) return;
+  sink(start);
   std::size_t count = 0;
   for (const PageTest& test : run.tests)
-    if (failed(test)) articles += failure_article(test, count++);
-  if (count == 0) return "";
-  return "<section id=\"failures\"><h2>Failures (" + std::to_string(count) + ")</h2>\n" + articles +
-         "</section>\n";
+    if (failed(test)) write_failure_article(test, count++, sink);
+  sink("</section>\n");
 }
 
 std::string running(const PageRun& run, nanoseconds span) {
@@ -276,23 +288,31 @@ std::string timeline_data(const PageRun& run, nanoseconds span) {
 
 }  // namespace
 
-std::string html_page(const PageRun& run) {
+void write_html_page(const PageRun& run, const TextSink& sink) {
   nanoseconds span = run.elapsed;
   for (const PageTest& test : run.tests) span = std::max(span, test.end);
-  std::string page = head(run);
-  page += "<body data-tests=\"" + std::to_string(run.tests.size()) + "\">\n";
-  std::vector<std::pair<std::string, std::string>> sections = {{"failures", failures(run)},
+  sink(head(run));
+  sink("<body data-tests=\"" + std::to_string(run.tests.size()) + "\">\n");
+  // The failures, the first section, are written as they are read; the navigation needs only
+  // their heading.
+  std::vector<std::pair<std::string, std::string>> sections = {{"failures", failures_start(run)},
                                                                {"running", running(run, span)},
                                                                {"timeline", timeline(run)},
                                                                {"slowest", slowest(run)},
                                                                {"not-run", not_run(run)}};
-  page += summary(run, span);
-  page += navigation(sections);
-  for (const auto& section : sections) page += section.second;
-  page += timeline_data(run, span);
-  page += "<script>";
-  page += HTML_SCRIPT;
-  page += "</script>\n</body></html>\n";
+  sink(summary(run, span));
+  sink(navigation(sections));
+  write_failures(run, sink);
+  for (std::size_t i = 1; i < sections.size(); ++i) sink(sections[i].second);
+  sink(timeline_data(run, span));
+  sink("<script>");
+  sink(HTML_SCRIPT);
+  sink("</script>\n</body></html>\n");
+}
+
+std::string html_page(const PageRun& run) {
+  std::string page;
+  write_html_page(run, [&](std::string_view bytes) { page += bytes; });
   return page;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "report/text_pieces.h"
 #include "runner/report.h"
 
 namespace runner {
@@ -25,9 +26,9 @@ struct PageTest {
   std::chrono::nanoseconds duration{0};
   // nullopt: still running when the page was made.
   std::optional<OutcomeKind> outcome;
-  std::string message;   // the runner's words on how the test ended
-  std::string captured;  // what it printed; kept for failures only
-  bool slow = false;     // it ran past the slow-test notice
+  std::string message;      // the runner's words on how the test ended
+  CapturedOutput captured;  // what it printed; kept for failures only
+  bool slow = false;        // it ran past the slow-test notice
 };
 
 // Everything the page shows.
@@ -48,6 +49,8 @@ struct PageRun {
 // The complete page: UTF-8, with its style and script inline and no reference to anything
 // outside it. Its markup reads as HTML and as well-formed XML alike.
 std::string html_page(const PageRun& run);
+// The same page to `sink`, in pieces: the failures' outputs are never copied whole.
+void write_html_page(const PageRun& run, const TextSink& sink);
 
 // How many of the slowest tests the page lists.
 inline constexpr std::size_t SLOWEST_LISTED = 10;

@@ -12,6 +12,7 @@
 
 #include "report/html_page.h"
 #include "report/quiet_report.h"
+#include "report/text_pieces.h"
 
 namespace runner {
 namespace {
@@ -38,7 +39,7 @@ class HtmlReport : public QuietReport {
       run_.total = count;
       run_.shuffle_seed = shuffle_seed;
     }
-    stream_->complete_with([this] { return snapshot(); });
+    stream_->complete_with_writer([this](const TextSink& sink) { write_snapshot(sink); });
     stream_->changed(false);
   }
 
@@ -92,14 +93,15 @@ class HtmlReport : public QuietReport {
       test.duration = took.value_or(now - test.start);
       test.outcome = done.outcome.kind;
       test.message = done.outcome.message;
-      if (is_failure(done.outcome.kind)) test.captured = done.captured;
+      if (is_failure(done.outcome.kind))
+        test.captured = CapturedOutput(std::string_view(done.captured));
       count(done.outcome.kind);
     }
     stream_->changed(is_failure(done.outcome.kind));
   }
 
   bool run_finish(const RunState& state) override {
-    std::string page;
+    PageRun page;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       std::chrono::nanoseconds now = since_start();
@@ -114,21 +116,28 @@ class HtmlReport : public QuietReport {
       run_.elapsed = state.exec_time.value_or(now);
       run_.not_run.clear();
       for (const TestEntry& entry : state.not_run) run_.not_run.emplace_back(entry.name);
-      page = html_page(run_);
+      page = run_;
     }
-    stream_->write(page);
+    PieceWriter pieces([this](std::string_view bytes) { stream_->write(bytes); });
+    write_html_page(page, pieces.as_sink());
+    pieces.flush();
     stream_->finish();
     return state.failed == 0;
   }
 
  private:
-  // The page as it would stand were the run to end now; from the stream's thread.
-  std::string snapshot() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::chrono::nanoseconds now = since_start();
-    end_running_tests_at(now);
-    run_.elapsed = now;
-    return html_page(run_);
+  // The page as it would stand were the run to end now, from the stream's thread; written
+  // from a copy (the outputs are shared, not copied), so that the tests' results need not wait.
+  void write_snapshot(const TextSink& sink) {
+    PageRun page;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      std::chrono::nanoseconds now = since_start();
+      end_running_tests_at(now);
+      run_.elapsed = now;
+      page = run_;
+    }
+    write_html_page(page, sink);
   }
 
   // The tests still running, as they stand at `now`: their bars reach it. The caller holds the

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "report/text_pieces.h"
 #include "runner/report.h"
 #include "util/number_format.h"
 #include "util/text.h"
@@ -18,8 +19,8 @@ std::string quoted_value(const char* text) {
   return quoted_value(std::string_view(text ? text : ""));
 }
 
-std::string test_event(const CompletedTest& test, std::string_view event, bool show_output,
-                       ReportDetail detail, const std::string& extra) {
+void test_event(const CompletedTest& test, std::string_view event, bool show_output,
+                ReportDetail detail, const std::string& extra, const TextSink& sink) {
   std::string line = "{ \"type\": \"test\", \"name\": " + quoted_value(test.entry.name) +
                      ", \"event\": \"" + std::string(event) + "\"";
   if (detail == ReportDetail::file || (detail == ReportDetail::console_timed && test.exec_time)) {
@@ -27,9 +28,21 @@ std::string test_event(const CompletedTest& test, std::string_view event, bool s
             shortest_seconds(test.exec_time.value_or(std::chrono::nanoseconds{0}));
   }
   bool show = show_output || test.outcome.kind != OutcomeKind::Ok;
-  if (!test.captured.empty() && show) line += ", \"stdout\": " + quoted_value(test.captured);
+  if (!test.captured.empty() && show) {
+    line += ", \"stdout\": \"";
+    // A long output goes a piece at a time: cut where no UTF-8 sequence spans the cut, each
+    // piece decodes and escapes as it would within the whole.
+    for_each_piece(test.captured, [&](std::string_view piece) {
+      line += json_escape(lossy_utf8(piece));
+      if (line.size() >= TEXT_PIECE_BYTES) {
+        sink(line);
+        line.clear();
+      }
+    });
+    line += "\"";
+  }
   if (!extra.empty()) line += ", " + extra;
-  return line + " }\n";
+  sink(line + " }\n");
 }
 
 std::string bench_event(const CompletedTest& test) {
@@ -106,31 +119,40 @@ std::string json_test_timeout(const TestEntry& entry) {
          " }\n";
 }
 
-std::string json_result(const CompletedTest& test, bool show_output, ReportDetail detail) {
+void write_json_result(const CompletedTest& test, bool show_output, ReportDetail detail,
+                       const TextSink& sink) {
   switch (test.outcome.kind) {
     case OutcomeKind::Ok:
-      return test_event(test, "ok", show_output, detail, "");
+      return test_event(test, "ok", show_output, detail, "", sink);
     case OutcomeKind::Failed:
-      return test_event(test, "failed", show_output, detail, "");
+      return test_event(test, "failed", show_output, detail, "", sink);
     case OutcomeKind::FailedWithMessage:
     case OutcomeKind::Crashed:
-      return test_event(test, "failed", show_output, detail, message_member(test.outcome.message));
+      return test_event(test, "failed", show_output, detail, message_member(test.outcome.message),
+                        sink);
     case OutcomeKind::Ignored:
       return test_event(
           test, "ignored", show_output, detail,
-          test.entry.ignore_message ? message_member(test.entry.ignore_message) : std::string());
+          test.entry.ignore_message ? message_member(test.entry.ignore_message) : std::string(),
+          sink);
     case OutcomeKind::TimeLimitExceeded: {
       // Which limit it was (the test's own, the run's) is news for a file alone: the console's
       // event stays as it has always been.
       std::string extra = "\"reason\": \"time limit exceeded\"";
       if (detail == ReportDetail::file && !test.outcome.message.empty())
         extra += ", " + message_member(test.outcome.message);
-      return test_event(test, "failed", show_output, detail, extra);
+      return test_event(test, "failed", show_output, detail, extra, sink);
     }
     case OutcomeKind::Benchmarked:
-      return bench_event(test);
+      return sink(bench_event(test));
   }
-  return test_event(test, "failed", show_output, detail, "");
+  test_event(test, "failed", show_output, detail, "", sink);
+}
+
+std::string json_result(const CompletedTest& test, bool show_output, ReportDetail detail) {
+  std::string line;
+  write_json_result(test, show_output, detail, [&](std::string_view bytes) { line += bytes; });
+  return line;
 }
 
 std::string json_not_run(const TestEntry& entry) {

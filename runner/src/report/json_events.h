@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "report/report_stream.h"
+#include "report/text_pieces.h"
 #include "runner/report.h"
 #include "runner/runner.h"
 
@@ -29,6 +30,9 @@ std::string json_test_timeout(const TestEntry& entry);
 // on it, when it gave one.
 std::string json_result(const CompletedTest& test, bool show_output,
                         ReportDetail detail = ReportDetail::console_timed);
+// The same line to `sink`, in pieces when the output is long: it is never copied whole.
+void write_json_result(const CompletedTest& test, bool show_output, ReportDetail detail,
+                       const TextSink& sink);
 // { "type": "test", "name": "…", "event": "not_run", "message": "…" }: a selected test that
 // never started because the run ended abnormally first.
 std::string json_not_run(const TestEntry& entry);

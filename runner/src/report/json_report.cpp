@@ -36,12 +36,14 @@ void JsonReport::slow_test(const TestEntry& entry) {
 }
 
 void JsonReport::result(const CompletedTest& test) {
+  // One write per line, unless the line is long enough to go in pieces.
+  const TextSink to_stream = [this](std::string_view bytes) { stream_->write(bytes); };
   auto running = std::find_if(running_.begin(), running_.end(), [&](const auto& started) {
     const TestEntry& entry = started.first;
     return entry.name == test.entry.name || std::strcmp(entry.name, test.entry.name) == 0;
   });
   if (running == running_.end()) {
-    stream_->write(json_result(test, show_output_, detail_));
+    write_json_result(test, show_output_, detail_, to_stream);
   } else {
     Clock::time_point start = running->second;
     running_.erase(running);
@@ -50,9 +52,9 @@ void JsonReport::result(const CompletedTest& test) {
       // deadline): it ran from its start until now.
       CompletedTest timed = test;
       timed.exec_time = Clock::now() - start;
-      stream_->write(json_result(timed, show_output_, detail_));
+      write_json_result(timed, show_output_, detail_, to_stream);
     } else {
-      stream_->write(json_result(test, show_output_, detail_));
+      write_json_result(test, show_output_, detail_, to_stream);
     }
   }
   stream_->changed(is_failure(test.outcome.kind));

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 
+#include "report/text_pieces.h"
 #include "runner/report.h"
 #include "util/number_format.h"
 #include "util/text.h"
@@ -51,13 +52,69 @@ std::string case_start(const std::string& classname, const std::string& name,
          xml_attribute_escape(name) + "\" time=\"" + time + "\"";
 }
 
-std::string system_out(const std::string& captured) {
-  return "<system-out>" + to_cdata(captured) + "</system-out>";
+// Captured output as CDATA sections (see to_cdata), written piece by piece as it is read: each
+// piece is cut where neither a UTF-8 sequence nor "]]>" nor "<?" spans the cut.
+class CdataWriter {
+ public:
+  explicit CdataWriter(const TextSink& sink) : sink_(sink) { sink_("<![CDATA["); }
+  void add(std::string_view piece) {
+    const std::string text = xml_text(piece);
+    std::string out;
+    out.reserve(text.size() + 64);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const std::string_view rest = std::string_view(text).substr(i);
+      if (rest.starts_with("]]>")) {
+        // "]]" ends a section and ">" starts the next: neither may hold all three.
+        content(out, "]]");
+        end_section(out);
+        content(out, ">");
+        i += 2;
+      } else if (rest.starts_with("<?")) {
+        content(out, "<");
+        end_section(out);
+        content(out, "?");
+        i += 1;
+      } else if (rest.front() == '\n' || rest.front() == '\r') {
+        // A reader turns a raw carriage return into a line feed; as a reference it survives.
+        end_section(out);
+        out += rest.front() == '\n' ? "&#xA;" : "&#xD;";
+      } else {
+        content(out, rest.substr(0, 1));
+      }
+    }
+    sink_(out);
+  }
+  // The last section always stands, so that the body ends as CDATA.
+  void finish() { sink_(open_ ? "]]>" : "<![CDATA[]]>"); }
+
+ private:
+  // The first section always stands; one in between only when it holds something.
+  void content(std::string& out, std::string_view bytes) {
+    if (!open_) out += "<![CDATA[";
+    open_ = true;
+    out += bytes;
+  }
+  void end_section(std::string& out) {
+    if (open_) out += "]]>";
+    open_ = false;
+  }
+  const TextSink& sink_;
+  bool open_ = true;
+};
+
+void system_out(std::string_view captured, const TextSink& sink) {
+  sink("<system-out>");
+  CdataWriter cdata(sink);
+  for_each_piece(captured, [&](std::string_view piece) { cdata.add(piece); });
+  cdata.finish();
+  sink("</system-out>");
 }
 
-std::string failed_case(const std::string& start, const std::string& failure,
-                        const std::string& captured) {
-  return start + ">" + failure + (captured.empty() ? "" : system_out(captured)) + "</testcase>";
+void failed_case(const std::string& start, const std::string& failure, const std::string& captured,
+                 const TextSink& sink) {
+  sink(start + ">" + failure);
+  if (!captured.empty()) system_out(captured, sink);
+  sink("</testcase>");
 }
 
 // The line at `at` without its line end; `at` moves past it.
@@ -102,13 +159,15 @@ std::string described(std::string_view element, std::string_view type,
   return text + ">" + xml_attribute_escape(message) + "</" + std::string(element) + ">";
 }
 
-std::string skipped_case(const std::string& start, const CompletedTest& result, bool show_output) {
+void skipped_case(const std::string& start, const CompletedTest& result, bool show_output,
+                  const TextSink& sink) {
   const char* reason = result.entry.ignore_message;
-  return start + "><skipped message=\"" +
-         xml_attribute_escape(reason != nullptr && *reason != '\0' ? reason
-                                                                   : IGNORED_WITHOUT_REASON) +
-         "\"/>" + (show_output && !result.captured.empty() ? system_out(result.captured) : "") +
-         "</testcase>";
+  sink(
+      start + "><skipped message=\"" +
+      xml_attribute_escape(reason != nullptr && *reason != '\0' ? reason : IGNORED_WITHOUT_REASON) +
+      "\"/>");
+  if (show_output && !result.captured.empty()) system_out(result.captured, sink);
+  sink("</testcase>");
 }
 
 }  // namespace
@@ -148,46 +207,11 @@ std::string xml_attribute_escape(std::string_view text) {
 }
 
 std::string to_cdata(std::string_view captured) {
-  const std::string text = xml_text(captured);
-  // The text cut into sections: "]]>" and "<?" are split across two sections (neither may stand
-  // in one), a line feed or a carriage return ends one section and becomes the separator
-  // "&#xA;" or "&#xD;".
-  std::vector<std::string> sections(1);
-  std::vector<std::string_view> separators;
-  const auto cut = [&](std::string_view end, std::string_view separator, std::string_view start) {
-    sections.back() += end;
-    separators.push_back(separator);
-    sections.emplace_back(start);
-  };
-  for (std::size_t i = 0; i < text.size();) {
-    const std::string_view rest = std::string_view(text).substr(i);
-    if (rest.starts_with("]]>")) {
-      cut("]]", "", ">");
-      i += 3;
-    } else if (rest.starts_with("<?")) {
-      cut("<", "", "?");
-      i += 2;
-    } else if (rest.front() == '\n') {
-      cut("", "&#xA;", "");
-      i += 1;
-    } else if (rest.front() == '\r') {
-      // A reader turns a raw carriage return into a line feed; as a reference it survives.
-      cut("", "&#xD;", "");
-      i += 1;
-    } else {
-      sections.back() += rest.front();
-      i += 1;
-    }
-  }
-  // The first and the last section always stand, so that the body starts and ends as CDATA;
-  // an empty one in between is left out.
   std::string out;
-  for (std::size_t k = 0; k < sections.size(); ++k) {
-    if (k == 0 || k + 1 == sections.size() || !sections[k].empty()) {
-      out += "<![CDATA[" + sections[k] + "]]>";
-    }
-    if (k < separators.size()) out += separators[k];
-  }
+  TextSink sink = [&](std::string_view bytes) { out += bytes; };
+  CdataWriter cdata(sink);
+  cdata.add(captured);
+  cdata.finish();
   return out;
 }
 
@@ -241,7 +265,8 @@ std::string failure_summary(const CompletedTest& result) {
   return reported_failure(result.captured).value_or(FAILED_WITHOUT_REPORT);
 }
 
-std::string junit_testcase(const CompletedTest& result, bool show_output, ReportDetail detail) {
+void write_junit_testcase(const CompletedTest& result, bool show_output, ReportDetail detail,
+                          const TextSink& sink) {
   auto [classname, name] = class_and_name(result.entry);
   std::chrono::nanoseconds time{0};
   if (detail != ReportDetail::console) time = result.exec_time.value_or(time);
@@ -249,38 +274,50 @@ std::string junit_testcase(const CompletedTest& result, bool show_output, Report
   const bool file = detail == ReportDetail::file;
   switch (result.outcome.kind) {
     case OutcomeKind::Ok:
-      if (!result.captured.empty() && show_output)
-        return start + ">" + system_out(result.captured) + "</testcase>";
-      return start + "/>";
+      if (!result.captured.empty() && show_output) {
+        sink(start + ">");
+        system_out(result.captured, sink);
+        sink("</testcase>");
+      } else {
+        sink(start + "/>");
+      }
+      return;
     case OutcomeKind::Failed:
       return failed_case(
           start, file ? described("failure", "assert", result) : "<failure type=\"assert\"/>",
-          result.captured);
+          result.captured, sink);
     case OutcomeKind::FailedWithMessage:
       return failed_case(start,
                          file ? described("failure", "assert", result)
                               : "<failure message=\"" +
                                     xml_attribute_escape(result.outcome.message) +
                                     "\" type=\"assert\"/>",
-                         result.captured);
+                         result.captured, sink);
     case OutcomeKind::Crashed:
       return failed_case(start,
                          file ? described("error", "crash", result)
                               : "<error message=\"" + xml_attribute_escape(result.outcome.message) +
                                     "\" type=\"crash\"/>",
-                         result.captured);
+                         result.captured, sink);
     case OutcomeKind::TimeLimitExceeded:
-      if (file) return failed_case(start, described("failure", "timeout", result), result.captured);
-      return start + "><failure type=\"timeout\"/></testcase>";
+      if (file)
+        return failed_case(start, described("failure", "timeout", result), result.captured, sink);
+      return sink(start + "><failure type=\"timeout\"/></testcase>");
     case OutcomeKind::Ignored:
-      return file ? skipped_case(start, result, show_output) : "";
+      if (file) skipped_case(start, result, show_output, sink);
+      return;
     case OutcomeKind::Benchmarked:
       // The samples add up in nanoseconds; the attribute, like every duration here, is seconds.
-      return case_start("benchmark::" + classname, name,
-                        shortest_decimal(result.outcome.bench.total_ns / 1e9)) +
-             " />";
+      return sink(case_start("benchmark::" + classname, name,
+                             shortest_decimal(result.outcome.bench.total_ns / 1e9)) +
+                  " />");
   }
-  return "";
+}
+
+std::string junit_testcase(const CompletedTest& result, bool show_output, ReportDetail detail) {
+  std::string out;
+  write_junit_testcase(result, show_output, detail, [&](std::string_view bytes) { out += bytes; });
+  return out;
 }
 
 std::string junit_not_run_testcase(const TestEntry& entry) {
@@ -289,25 +326,34 @@ std::string junit_not_run_testcase(const TestEntry& entry) {
          xml_attribute_escape(NOT_RUN_MESSAGE) + "\"/></testcase>";
 }
 
+std::string junit_suite_start(std::size_t errors, const RunState& state, ReportDetail detail) {
+  std::string start = "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"" +
+                      std::to_string(errors) + "\" failures=\"" +
+                      std::to_string(state.failed - errors) + "\" tests=\"" +
+                      std::to_string(state.total) + "\" skipped=\"" +
+                      std::to_string(state.ignored + state.not_run.size()) + "\"";
+  // The schema allows the suite's time three decimals at most.
+  if (detail == ReportDetail::file) {
+    start += " time=\"" +
+             fixed_decimal_seconds(state.exec_time.value_or(std::chrono::nanoseconds{0}), 3) + "\"";
+  }
+  return start + " >";
+}
+
+std::string junit_suite_end(const RunState& state) {
+  std::string end;
+  for (const TestEntry& entry : state.not_run) end += junit_not_run_testcase(entry);
+  return end + "<system-out/><system-err/></testsuite></testsuites>\n";
+}
+
 std::string junit_document_body(const std::vector<CompletedTest>& results, const RunState& state,
                                 bool show_output, ReportDetail detail) {
   // A crash is an error, not a failed check; the run state counts both as failed.
   std::size_t errors = 0;
   for (const CompletedTest& result : results) errors += result.outcome.kind == OutcomeKind::Crashed;
-  std::string body = "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"" +
-                     std::to_string(errors) + "\" failures=\"" +
-                     std::to_string(state.failed - errors) + "\" tests=\"" +
-                     std::to_string(state.total) + "\" skipped=\"" +
-                     std::to_string(state.ignored + state.not_run.size()) + "\"";
-  // The schema allows the suite's time three decimals at most.
-  if (detail == ReportDetail::file) {
-    body += " time=\"" +
-            fixed_decimal_seconds(state.exec_time.value_or(std::chrono::nanoseconds{0}), 3) + "\"";
-  }
-  body += " >";
+  std::string body = junit_suite_start(errors, state, detail);
   for (const CompletedTest& result : results) body += junit_testcase(result, show_output, detail);
-  for (const TestEntry& entry : state.not_run) body += junit_not_run_testcase(entry);
-  return body + "<system-out/><system-err/></testsuite></testsuites>\n";
+  return body + junit_suite_end(state);
 }
 
 }  // namespace runner

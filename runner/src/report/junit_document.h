@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/report_stream.h"
+#include "report/text_pieces.h"
 #include "runner/report.h"
 #include "runner/runner.h"
 
@@ -41,9 +42,18 @@ std::string failure_summary(const CompletedTest& result);
 // the element's text), the output of a time-out, and an ignored test as a skipped case.
 std::string junit_testcase(const CompletedTest& result, bool show_output,
                            ReportDetail detail = ReportDetail::console_timed);
+// The same element to `sink`, in pieces: a long output is never copied whole.
+void write_junit_testcase(const CompletedTest& result, bool show_output, ReportDetail detail,
+                          const TextSink& sink);
 
 // The <testcase> element of a test that never ran: skipped, saying that the run ended first.
 std::string junit_not_run_testcase(const TestEntry& entry);
+
+// The suite's opening, up to its first test case: `errors` of the state's failures are crashes.
+std::string junit_suite_start(std::size_t errors, const RunState& state, ReportDetail detail);
+// What follows the last finished test case: the tests that never ran, and the closing tags with
+// the document's only line feed.
+std::string junit_suite_end(const RunState& state);
 
 // Everything after the XML declaration, ending in the document's only line feed; in a report
 // file's form the suite also has the run's time (RunState::exec_time, zero when it has none).

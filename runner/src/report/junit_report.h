@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "report/junit_document.h"
+#include "report/kept_bytes.h"
 #include "report/quiet_report.h"
 #include "report/report_stream.h"
 #include "runner/report.h"
@@ -35,8 +36,8 @@ class JunitReport : public QuietReport {
   bool run_finish(const RunState& state) override;
 
  private:
-  // The body of a snapshot, from the stream's thread.
-  std::string snapshot_body();
+  // The body of a snapshot to `sink`, from the stream's thread.
+  void write_snapshot_body(const TextSink& sink);
 
   using Clock = std::chrono::steady_clock;
 
@@ -47,7 +48,10 @@ class JunitReport : public QuietReport {
   std::mutex mutex_;
   std::size_t total_ = 0;
   Clock::time_point run_start_{};
-  std::vector<CompletedTest> results_;
+  // The test cases of the finished tests, in the order they finished, and their counts.
+  KeptBytes cases_;
+  RunState counted_;
+  std::size_t errors_ = 0;
   // The tests started and not finished, with the time each started: a file gives a test that
   // ends without a time of its own (ended with the run) the time since.
   std::vector<std::pair<TestEntry, Clock::time_point>> running_;

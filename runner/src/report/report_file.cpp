@@ -1,5 +1,6 @@
 #include "report/report_file.h"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -28,8 +29,7 @@ ReportFile::~ReportFile() {
 }
 
 void ReportFile::write(std::string_view bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  content_ += bytes;
+  content_.append(bytes);
 }
 
 void ReportFile::changed(bool failure) {
@@ -43,8 +43,20 @@ void ReportFile::changed(bool failure) {
 }
 
 void ReportFile::complete_with(std::function<std::string()> ending) {
+  complete_with_writer([ending = std::move(ending)](const TextSink& sink) { sink(ending()); });
+}
+
+void ReportFile::complete_with_writer(std::function<void(const TextSink&)> ending) {
   std::lock_guard<std::mutex> lock(mutex_);
   ending_ = std::move(ending);
+}
+
+std::chrono::steady_clock::time_point ReportFile::next_snapshot(
+    std::chrono::steady_clock::time_point last_end, std::chrono::steady_clock::duration last_took,
+    bool urgent) {
+  std::chrono::steady_clock::duration interval =
+      urgent ? FAILURE_SNAPSHOT_INTERVAL : SNAPSHOT_INTERVAL;
+  return last_end + std::max(interval, SNAPSHOT_PACE * last_took);
 }
 
 void ReportFile::keep_snapshots() {
@@ -55,33 +67,46 @@ void ReportFile::keep_snapshots() {
       wake_.wait(lock);
       continue;
     }
-    Clock::time_point due =
-        last_snapshot_ + (urgent_ ? FAILURE_SNAPSHOT_INTERVAL : SNAPSHOT_INTERVAL);
+    Clock::time_point due = next_snapshot(last_snapshot_, last_took_, urgent_);
     if (Clock::now() < due) {
       wake_.wait_until(lock, due);
       continue;
     }
     dirty_ = urgent_ = false;
-    std::string document = content_;
-    std::function<std::string()> ending = ending_;
+    std::function<void(const TextSink&)> ending = ending_;
     lock.unlock();
-    if (ending) document += ending();
-    bool written = write_snapshot(document);
+    Clock::time_point start = Clock::now();
+    bool written = write_snapshot(content_.size(), ending);
     lock.lock();
     last_snapshot_ = Clock::now();
+    last_took_ = last_snapshot_ - start;
     // Tried again after the interval: on Windows a reader holding the file keeps it in place.
     if (!written) dirty_ = true;
   }
 }
 
-bool ReportFile::write_snapshot(const std::string& document) {
+std::string ReportFile::write_document(std::uint64_t written,
+                                       const std::function<void(const TextSink&)>& ending) {
+  std::string error;
+  PieceWriter pieces([&](std::string_view bytes) {
+    if (error.empty()) error = file_->write(bytes);
+  });
+  if (!content_.read(0, written, pieces.as_sink()))
+    return "the report's content could not be read back";
+  if (ending) ending(pieces.as_sink());
+  pieces.flush();
+  return error;
+}
+
+bool ReportFile::write_snapshot(std::uint64_t written,
+                                const std::function<void(const TextSink&)>& ending) {
   // A snapshot that cannot be written is left out; the finished report says why it failed.
   try {
     if (!file_) file_.emplace(open_file(path_, "cannot create the report file"));
   } catch (const OutputError&) {
     return false;
   }
-  std::string error = file_->write(document);
+  std::string error = write_document(written, ending);
   if (error.empty()) error = file_->commit();
   file_.reset();
   return error.empty();
@@ -102,7 +127,7 @@ void ReportFile::finish() {
   finished_ = true;
   stop_snapshots();
   if (!file_) file_.emplace(open_file(path_, "cannot write the report file"));
-  std::string error = file_->write(content_);
+  std::string error = write_document(content_.size(), nullptr);
   if (error.empty()) error = file_->commit();
   file_.reset();
   if (!error.empty()) throw OutputError("cannot write the report file `" + path_ + "`: " + error);

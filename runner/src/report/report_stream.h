@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "report/text_pieces.h"
+
 namespace runner {
 
 // How much a machine-readable report tells, by where it goes. Standard output keeps the console
@@ -29,6 +31,15 @@ class ReportStream {
   // (the JUnit document's body; nothing for the JSON lines). It is called on a thread of the
   // stream's own, so it must lock what it reads.
   virtual void complete_with(std::function<std::string()> /*ending*/) {}
+  // As complete_with, with an ending written to a sink in pieces, so that a long one is never
+  // held whole. By default it is collected into one text for complete_with.
+  virtual void complete_with_writer(std::function<void(const TextSink&)> ending) {
+    complete_with([ending = std::move(ending)] {
+      std::string text;
+      ending([&](std::string_view bytes) { text += bytes; });
+      return text;
+    });
+  }
   // Whether this is a report file rather than standard output.
   virtual bool is_file() const { return false; }
 };
