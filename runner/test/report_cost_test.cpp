@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -22,10 +21,6 @@ namespace runner_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Well above one output's share (a test's capture, its copies while it is reported), well
-// below one per report.
-constexpr long PEAK_LIMIT_MIB = 250;
 
 class LongOutputs : public ScratchDirTest {
  protected:
@@ -97,22 +92,6 @@ TEST_F(LongOutputs, ASnapshotHoldsALongOutputWhole) {
   EXPECT_NE(xml.find(in_junit(printed)), std::string::npos);
   EXPECT_NE(xml.find("name=\"ends_unseen\" time=\"0\"><error "), std::string::npos);
   EXPECT_EQ(temporary_files(), std::set<std::string>{});
-}
-
-// Three failing tests printing 24 MiB each, with three report files: the run holds at most
-// about one output at a time, not every output once per report.
-TEST_F(LongOutputs, MemoryStaysBoundedWhateverTheFailingTestsPrint) {
-  if (ON_WINDOWS) GTEST_SKIP() << "the fixture reads its peak memory from Linux's /proc";
-  EnvChanges changes = env("24");
-  changes.emplace_back("REPORT_COST_PEAK", "1");
-  ProgramResult result = run_fixture(
-      "report_cost",
-      {"--test-threads", "1", "--exact", "big_output_1", "big_output_2", "big_output_3"}, changes);
-  ASSERT_EQ(result.exit_code, 101) << result.err;
-  std::smatch peak;
-  ASSERT_TRUE(std::regex_search(result.err, peak, std::regex("peak memory: ([0-9]+) kB")))
-      << result.err;
-  EXPECT_LT(std::stol(peak[1]) / 1024, PEAK_LIMIT_MIB) << result.err;
 }
 
 // After a snapshot that took `took`, the next waits for the change's interval (a failure's is

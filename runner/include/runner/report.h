@@ -115,8 +115,9 @@ class OutputError : public std::runtime_error {
 };
 
 // The output formats implement this; a call throws OutputError when a write fails. Calls
-// never overlap: they come one at a time (a test's start and result from the worker thread that
-// runs it, the rest from the thread that called the runner), except when the process
+// never overlap: they come one at a time, in order (a test's start and result from the worker
+// thread that runs it, the rest from the thread that called the runner; a listener's on a thread
+// of its own while the caller waits), except when the process
 // is ending abnormally (a crash, a request to terminate): then the runner's crash watch calls
 // result() for each test still running and then run_finish() from a thread of its own, after
 // any call in progress has returned, and no call follows.
@@ -139,8 +140,10 @@ class Report {
 // Adds `listener` beside the report the command line chose: it receives the events of the next
 // run in this process (each test's start and result, with its outcome, duration and captured
 // output, then the summary), after the chosen report has. Call it before the run starts. A
-// listener that throws is reported on standard error and fails the run; the other reports still
-// receive every event. Listeners are not called in the children of the isolated mode.
+// listener that throws, or whose check or runner::fail fails, is reported on standard error and
+// fails the run; the other reports still receive every event. At the run's deadline a listener
+// call still going on is given up. Listeners are not called in the children of the isolated
+// mode.
 void add_listener(std::unique_ptr<Report> listener);
 
 }  // namespace runner

@@ -12,6 +12,7 @@
 #include "engine/isolated_test.h"
 #include "platform/crash_watch.h"
 #include "platform/parent_death.h"
+#include "report/listeners.h"
 #include "util/stdout_writer.h"
 
 namespace runner {
@@ -68,6 +69,9 @@ bool claim_end() {
 
 void report_end(const EndTold& end) {
   EventSink* sink = guarded_sink.exchange(nullptr);
+  // A listener call still going on (a slow listener) is not waited for beyond a moment: the
+  // reports must be written before the process ends.
+  hurry_listeners(std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
   // Taken once: each capture gives up what it holds.
   std::vector<TestOutput> outputs = running_outputs(CAPTURE_PATIENCE);
   std::optional<std::vector<std::string>> names;

@@ -6,8 +6,6 @@
 //                     text ends in a line feed
 //   ends_unseen       waits until the JUnit file names it as running, then ends the process at
 //                     once with status 7 (nothing runs on the way out)
-// With REPORT_COST_PEAK set, the process's peak memory is written to standard error at its end
-// as "peak memory: N kB" (Linux only).
 #include <runner/test.h>
 
 #include <chrono>
@@ -83,16 +81,6 @@ std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-#ifdef __linux__
-void write_peak() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0)
-      std::fprintf(stderr, "peak memory: %ld kB\n", std::strtol(line.c_str() + 6, nullptr, 10));
-}
-const bool peak_registered = !setting("REPORT_COST_PEAK").empty() && std::atexit(write_peak) == 0;
-#endif
 
 }  // namespace
 

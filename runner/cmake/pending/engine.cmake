@@ -1,1 +1,0 @@
-list(APPEND runner_sources src/engine/running_tests.cpp)

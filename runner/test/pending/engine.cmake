@@ -1,4 +1,0 @@
-add_executable(runner_prog_thread_owners programs/thread_owners.cpp)
-target_link_libraries(runner_prog_thread_owners PRIVATE runner)
-add_dependencies(runner_tests runner_prog_thread_owners)
-target_sources(runner_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/thread_owners_test.cpp)

@@ -1,4 +1,0 @@
-target_sources(runner_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/report_cost_test.cpp)
-add_executable(runner_prog_report_cost programs/report_cost.cpp)
-target_link_libraries(runner_prog_report_cost PRIVATE runner)
-add_dependencies(runner_tests runner_prog_report_cost)

@@ -1,5 +1,0 @@
-target_sources(runner_self_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/self/near_test.cpp)
-add_executable(runner_prog_values programs/values.cpp)
-target_link_libraries(runner_prog_values PRIVATE runner)
-add_dependencies(runner_tests runner_prog_values)
-target_sources(runner_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/values_test.cpp)
