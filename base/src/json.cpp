@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/utf8.h"
+
 namespace base {
 namespace {
 
@@ -149,24 +151,6 @@ class Parser {
     return true;
   }
 
-  static void append_utf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xc0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3f));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xe0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (code & 0x3f));
-    } else {
-      out += static_cast<char>(0xf0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (code & 0x3f));
-    }
-  }
-
   bool unicode_escape(std::string& out) {
     unsigned code = 0;
     if (!hex4(code)) return false;
@@ -183,7 +167,7 @@ class Parser {
       if (lone_surrogate_ == LoneSurrogate::REFUSE) return false;
       code = 0xfffd;
     }
-    append_utf8(out, code);
+    append_utf8(out, static_cast<char32_t>(code));
     return true;
   }
 

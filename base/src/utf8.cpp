@@ -59,4 +59,39 @@ std::string lossy_utf8(std::string_view bytes) {
   return text;
 }
 
+void append_utf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+    return;
+  }
+  int length = code < 0x800        ? 2
+               : code < 0x10000    ? 3
+               : code < 0x200000   ? 4
+               : code < 0x4000000  ? 5
+               : code < 0x80000000 ? 6
+                                   : 7;
+  // The lead byte: `length` ones, a zero, then the highest bits (none for seven bytes).
+  char32_t lead = (0xffU << (8 - length)) & 0xffU;
+  if (length < 7) lead |= code >> (6 * (length - 1));
+  out += static_cast<char>(lead);
+  for (int i = length - 1; i > 0; --i) {
+    out += static_cast<char>(0x80 | ((code >> (6 * (i - 1))) & 0x3f));
+  }
+}
+
+std::string utf8_of_utf16(std::u16string_view units) {
+  std::string out;
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t code = units[i];
+    if (code >= 0xd800 && code < 0xdc00 && i + 1 < units.size() && units[i + 1] >= 0xdc00 &&
+        units[i + 1] < 0xe000) {
+      code = 0x10000 + ((code - 0xd800) << 10) + (units[i + 1] - 0xdc00);
+      ++i;
+    }
+    append_utf8(out, code);
+  }
+  return out;
+}
+
 }  // namespace base

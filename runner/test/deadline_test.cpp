@@ -17,6 +17,7 @@
 
 #include "engine/run_deadline.h"
 #include "subprocess/subprocess.h"
+#include "support/has_text.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
@@ -94,10 +95,6 @@ std::string span_of(const std::string& text, const std::string& start, const std
   return text.substr(from, to == std::string::npos ? std::string::npos : to + end.size() - from);
 }
 
-bool holds(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 struct DeadlineCase {
   const char* label;
   const char* setting;  // the variable that gives the time-out
@@ -138,38 +135,39 @@ void Deadline::expect_cut_short(const DeadlineCase& c) {
   std::string limit = std::string(c.seconds) + " s";
   std::string test_message = "still running when the run was stopped " + std::string(c.margin) +
                              " ahead of its time limit of " + limit;
-  EXPECT_TRUE(holds(run->err, "\nerror: the test process was stopped " + std::string(c.margin) +
-                                  " ahead of the run's time limit of " + limit +
-                                  " while this test was running:\n    b_sleeps\nnote: "))
+  EXPECT_TRUE(has_text(run->err, "\nerror: the test process was stopped " + std::string(c.margin) +
+                                     " ahead of the run's time limit of " + limit +
+                                     " while this test was running:\n    b_sleeps\nnote: "))
       << run->err;
-  EXPECT_TRUE(holds(run->out, "test b_sleeps ... FAILED (time limit exceeded)\n")) << run->out;
-  EXPECT_TRUE(holds(run->out, "note: " + test_message + "\n")) << run->out;
-  EXPECT_TRUE(holds(run->out,
-                    "test result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; "
-                    "0 filtered out; 1 not run"))
+  EXPECT_TRUE(has_text(run->out, "test b_sleeps ... FAILED (time limit exceeded)\n")) << run->out;
+  EXPECT_TRUE(has_text(run->out, "note: " + test_message + "\n")) << run->out;
+  EXPECT_TRUE(has_text(run->out,
+                       "test result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; "
+                       "0 filtered out; 1 not run"))
       << run->out;
   if (!c.isolated) {
     // In the run's own process what the test wrote is at hand; a child's went with it.
-    EXPECT_TRUE(holds(run->out, "---- b_sleeps stdout ----\nb_sleeps has started\n")) << run->out;
+    EXPECT_TRUE(has_text(run->out, "---- b_sleeps stdout ----\nb_sleeps has started\n"))
+        << run->out;
   }
 
   std::string xml = read_file(path("run.xml"));
   std::string quick = span_of(xml, "name=\"a_quick\"", ">");
   EXPECT_FALSE(quick.empty()) << xml;
-  EXPECT_TRUE(holds(quick, "/>")) << "a_quick passed: an empty test case\n" << xml;
+  EXPECT_TRUE(has_text(quick, "/>")) << "a_quick passed: an empty test case\n" << xml;
   std::string sleeps = span_of(xml, "name=\"b_sleeps\"", "</testcase>");
-  EXPECT_TRUE(holds(sleeps, "<failure")) << xml;
-  EXPECT_TRUE(holds(span_of(xml, "name=\"c_never_starts\"", "</testcase>"),
-                    "the run ended before this test ran"))
+  EXPECT_TRUE(has_text(sleeps, "<failure")) << xml;
+  EXPECT_TRUE(has_text(span_of(xml, "name=\"c_never_starts\"", "</testcase>"),
+                       "the run ended before this test ran"))
       << xml;
-  EXPECT_TRUE(holds(xml, "</testsuites>")) << xml;
+  EXPECT_TRUE(has_text(xml, "</testsuites>")) << xml;
 
   std::string json = read_file(path("run.json"));
-  EXPECT_TRUE(holds(json, "\"name\": \"a_quick\", \"event\": \"ok\"")) << json;
+  EXPECT_TRUE(has_text(json, "\"name\": \"a_quick\", \"event\": \"ok\"")) << json;
   std::string sleeps_event = span_of(json, "\"name\": \"b_sleeps\", \"event\": \"failed\"", "\n");
-  EXPECT_TRUE(holds(sleeps_event, "time limit exceeded")) << json;
-  EXPECT_TRUE(holds(json, "\"name\": \"c_never_starts\", \"event\": \"not_run\"")) << json;
-  EXPECT_TRUE(holds(json, "{ \"type\": \"suite\", \"event\": \"failed\"")) << json;
+  EXPECT_TRUE(has_text(sleeps_event, "time limit exceeded")) << json;
+  EXPECT_TRUE(has_text(json, "\"name\": \"c_never_starts\", \"event\": \"not_run\"")) << json;
+  EXPECT_TRUE(has_text(json, "{ \"type\": \"suite\", \"event\": \"failed\"")) << json;
 
   EXPECT_TRUE(fs::exists(path("premature"))) << "a run cut short leaves it for the engine";
   fs::remove(path("premature"));
@@ -196,7 +194,7 @@ TEST_F(Deadline, ARunThatEndsInTimeIsNotTouched) {
       {{"TEST_TIMEOUT", "60"}, {"TEST_PREMATURE_EXIT_FILE", path("premature")}});
   ASSERT_TRUE(run);
   EXPECT_EQ(run->exit_code, 0) << run->out << run->err;
-  EXPECT_TRUE(holds(run->out, "test result: ok. 2 passed;")) << run->out;
+  EXPECT_TRUE(has_text(run->out, "test result: ok. 2 passed;")) << run->out;
   EXPECT_FALSE(fs::exists(path("premature"))) << "a run that ended normally removes it";
 }
 
@@ -213,10 +211,10 @@ TEST(DeadlineSetting, AMalformedTimeOutIsASettingError) {
         run_deadline_fixture({"--exact", "a_quick"}, {{setting, value}});
     ASSERT_TRUE(run);
     EXPECT_EQ(run->exit_code, 101);
-    EXPECT_TRUE(holds(run->err, std::string(setting) + " is `" + value +
-                                    "`, should be a whole number of seconds greater than 0"))
+    EXPECT_TRUE(has_text(run->err, std::string(setting) + " is `" + value +
+                                       "`, should be a whole number of seconds greater than 0"))
         << run->err;
-    EXPECT_FALSE(holds(run->out, "a_quick")) << "no test runs\n" << run->out;
+    EXPECT_FALSE(has_text(run->out, "a_quick")) << "no test runs\n" << run->out;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/golden.h"
+#include "support/has_text.h"
 #include "support/run_program.h"
 
 namespace runner_test {
@@ -14,10 +15,6 @@ namespace {
 
 ProgramResult idioms(std::vector<std::string> args) {
   return run_fixture("idioms", std::move(args));
-}
-
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
 }
 
 // Every idiom, one test at a time: the expression and values of a failed condition, every
@@ -33,9 +30,9 @@ TEST(IdiomsOutput, SerialRunMatchesExpectedFile) {
 // child, whatever else runs beside it on the run's threads.
 TEST(IdiomsOutput, CrashExpectationPassesInAThreadedRun) {
   ProgramResult result = idioms({"--test-threads", "4"});
-  EXPECT_TRUE(has(result.out, "test crashes_as_expected ... ok\n")) << result.out;
-  EXPECT_TRUE(has(result.out, "test geometry::area ... ok\n")) << result.out;
-  EXPECT_TRUE(has(result.out, "9 passed; 16 failed; 1 ignored;")) << result.out;
+  EXPECT_TRUE(has_text(result.out, "test crashes_as_expected ... ok\n")) << result.out;
+  EXPECT_TRUE(has_text(result.out, "test geometry::area ... ok\n")) << result.out;
+  EXPECT_TRUE(has_text(result.out, "9 passed; 16 failed; 1 ignored;")) << result.out;
   EXPECT_EQ(result.exit_code, 101);
 }
 
@@ -45,13 +42,13 @@ TEST(IdiomsOutput, NamespacesAreJunitClasses) {
   ProgramResult result = idioms({"--format", "junit", "-Z", "unstable-options", "--exact",
                                  "geometry::area", "algebra::area", "skips_itself",
                                  "typed_zero_is_default<std::string>", "--test-threads", "1"});
-  EXPECT_TRUE(has(result.out, "<testcase classname=\"geometry\" name=\"area\"")) << result.out;
-  EXPECT_TRUE(has(result.out, "<testcase classname=\"algebra\" name=\"area\"")) << result.out;
+  EXPECT_TRUE(has_text(result.out, "<testcase classname=\"geometry\" name=\"area\"")) << result.out;
+  EXPECT_TRUE(has_text(result.out, "<testcase classname=\"algebra\" name=\"area\"")) << result.out;
   // A typed test's type is part of its name, whatever "::" it holds.
   EXPECT_TRUE(
-      has(result.out, "classname=\"root\" name=\"typed_zero_is_default&lt;std::string&gt;\""))
+      has_text(result.out, "classname=\"root\" name=\"typed_zero_is_default&lt;std::string&gt;\""))
       << result.out;
-  EXPECT_TRUE(has(result.out, "failures=\"0\" tests=\"4\" skipped=\"1\"")) << result.out;
+  EXPECT_TRUE(has_text(result.out, "failures=\"0\" tests=\"4\" skipped=\"1\"")) << result.out;
 }
 
 // Filters select a namespace by its prefix.

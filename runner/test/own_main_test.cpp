@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "support/golden.h"
+#include "support/has_text.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
 namespace runner_test {
 namespace {
-
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -44,14 +41,14 @@ TEST_F(Listeners, ReceiveEveryResultAndAThrowingOneCostsTheOtherReportsNothing) 
   EXPECT_EQ(result.exit_code, 101);
   std::string document = read_file(junit);
   EXPECT_EQ(count_of(document, "<testcase "), 4u) << document;
-  EXPECT_TRUE(has(document, "</testsuites>")) << document;
+  EXPECT_TRUE(has_text(document, "</testsuites>")) << document;
 }
 
 // Listeners are the run's: a listener whose checks pass leaves the run green.
 TEST_F(Listeners, LeaveAPassingRunGreen) {
   ProgramResult result = run_fixture("own_main", {"--exact", "a_passes"});
   EXPECT_EQ(result.err, "");
-  EXPECT_TRUE(has(result.out, "recorder: a_passes ok timed output lines=1\n")) << result.out;
+  EXPECT_TRUE(has_text(result.out, "recorder: a_passes ok timed output lines=1\n")) << result.out;
   EXPECT_EQ(result.exit_code, 0);
 }
 
@@ -61,8 +58,8 @@ TEST(UnstableGate, AProgramThatOpenedItTakesTheMachineReadableFormatsWithoutZ) {
                                        {{"TESTRUN_UNSTABLE", std::nullopt}});
     EXPECT_EQ(result.exit_code, 0) << format << ": " << result.err;
     EXPECT_EQ(result.err, "") << format;
-    EXPECT_TRUE(
-        has(result.out, std::string(format) == "junit" ? "<testsuites" : "\"type\": \"suite\""))
+    EXPECT_TRUE(has_text(result.out,
+                         std::string(format) == "junit" ? "<testsuites" : "\"type\": \"suite\""))
         << result.out;
   }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/has_text.h"
 #include "support/options_parsing.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
@@ -19,10 +20,6 @@ namespace runner_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool holds(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 class ReportPaths : public ScratchDirTest {
  protected:
@@ -69,11 +66,11 @@ TEST_F(ReportPaths, ATestThatChangesFolderMovesNoFile) {
       << "the premature-exit file is removed where it was made";
   EXPECT_EQ(names_in("elsewhere"), std::set<std::string>{});
   std::string junit = read_file(path("start/run.xml"));
-  EXPECT_TRUE(holds(junit, "tests=\"2\"")) << junit;
-  EXPECT_FALSE(holds(junit, "<error")) << "not a snapshot of a run cut short\n" << junit;
-  EXPECT_TRUE(holds(junit, "b_passes")) << junit;
-  EXPECT_TRUE(holds(read_file(path("start/run.json")), "\"name\": \"b_passes\""));
-  EXPECT_TRUE(holds(read_file(path("start/run.log")), "ok b_passes"));
+  EXPECT_TRUE(has_text(junit, "tests=\"2\"")) << junit;
+  EXPECT_FALSE(has_text(junit, "<error")) << "not a snapshot of a run cut short\n" << junit;
+  EXPECT_TRUE(has_text(junit, "b_passes")) << junit;
+  EXPECT_TRUE(has_text(read_file(path("start/run.json")), "\"name\": \"b_passes\""));
+  EXPECT_TRUE(has_text(read_file(path("start/run.log")), "ok b_passes"));
 }
 
 struct LinkCase {
@@ -130,7 +127,8 @@ TEST_F(ReportPaths, ALinkIsWrittenThroughNeverReplaced) {
     if (!c.refused) {
       EXPECT_EQ(run.exit_code, 0) << run.err;
       if (c.written) {
-        EXPECT_TRUE(holds(read_file(path(c.written)), "tests=\"2\"")) << read_file(path(c.written));
+        EXPECT_TRUE(has_text(read_file(path(c.written)), "tests=\"2\""))
+            << read_file(path(c.written));
       }
     } else {
       EXPECT_EQ(run.exit_code, 101);
@@ -186,7 +184,7 @@ TEST_F(ReportPaths, AReplacedFileKeepsItsPermissions) {
     }
     ProgramResult run = run_in(".", {}, {{"TESTRUN_JSON_FILE", path(name)}});
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_TRUE(holds(read_file(path(name)), "b_passes"));
+    EXPECT_TRUE(has_text(read_file(path(name)), "b_passes"));
     EXPECT_EQ(fs::status(path(name)).permissions(), mode.value_or(usual));
   }
 }
@@ -197,8 +195,8 @@ TEST_F(ReportPaths, APathThatIsNotUtf8IsUsedAsGiven) {
   const std::string name = "r\xe9sum\xe9.xml";
   ProgramResult run = run_in(".", {}, {{"TESTRUN_JUNIT_FILE", name}, {"XML_OUTPUT_FILE", "x\xff"}});
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_TRUE(holds(read_file(path(name)), "tests=\"2\""));
-  EXPECT_TRUE(holds(read_file(path("x\xff")), "tests=\"2\""));
+  EXPECT_TRUE(has_text(read_file(path(name)), "tests=\"2\""));
+  EXPECT_TRUE(has_text(read_file(path("x\xff")), "tests=\"2\""));
 }
 
 struct RefusedSetting {
@@ -233,8 +231,8 @@ TEST_F(ReportPaths, ASettingTheRunCannotUseIsRefusedByName) {
     if (c.posix_only && ON_WINDOWS) continue;  // the environment cannot carry bytes there
     ProgramResult run = run_in(".", {}, c.env);
     EXPECT_EQ(run.exit_code, 101);
-    EXPECT_FALSE(holds(run.out, "b_passes")) << "no test may run\n" << run.out;
-    EXPECT_TRUE(holds(run.err, c.message)) << run.err;
+    EXPECT_FALSE(has_text(run.out, "b_passes")) << "no test may run\n" << run.out;
+    EXPECT_TRUE(has_text(run.err, c.message)) << run.err;
   }
 }
 
@@ -313,20 +311,20 @@ TEST_F(ReportPaths, TwoSettingsNamingOneFileAreRefused) {
     ProgramResult run = run_in("start", c.args, c.env);
     if (c.message.empty()) {
       EXPECT_EQ(run.exit_code, 0) << run.err;
-      EXPECT_TRUE(holds(read_file(path("start/j.xml")), "tests=\"2\""));
+      EXPECT_TRUE(has_text(read_file(path("start/j.xml")), "tests=\"2\""));
       continue;
     }
     EXPECT_EQ(run.exit_code, 101);
-    EXPECT_FALSE(holds(run.out, "b_passes")) << "no test may run\n" << run.out;
-    EXPECT_TRUE(holds(run.err, c.message)) << run.err;
+    EXPECT_FALSE(has_text(run.out, "b_passes")) << "no test may run\n" << run.out;
+    EXPECT_TRUE(has_text(run.err, c.message)) << run.err;
   }
   if (links) {
     ProgramResult run = run_in(
         "start", {}, {{"TESTRUN_JSON_FILE", "target.json"}, {"TESTRUN_HTML_FILE", "link.json"}});
     EXPECT_EQ(run.exit_code, 101);
-    EXPECT_TRUE(holds(run.err,
-                      "TESTRUN_JSON_FILE (`target.json`) and TESTRUN_HTML_FILE "
-                      "(`link.json`) name one file"))
+    EXPECT_TRUE(has_text(run.err,
+                         "TESTRUN_JSON_FILE (`target.json`) and TESTRUN_HTML_FILE "
+                         "(`link.json`) name one file"))
         << run.err;
   }
   std::set<std::string> left = names_in("start");

@@ -10,15 +10,12 @@
 #include <vector>
 
 #include "support/golden.h"
+#include "support/has_text.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
 namespace runner_test {
 namespace {
-
-bool holds(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 const std::vector<std::string> ONE_AT_A_TIME = {
     "--test-threads",      "1",     "--exact", "thread_expect", "async_add_failure", "helper_skips",
@@ -40,7 +37,7 @@ TEST(ThreadOwners, InAChildOfTheIsolatedModeTheFailureIsItsTests) {
                            "test helper_skips_failed ... FAILED\n", "test passes ... ok\n",
                            "assertion failed: size == 3\n  left: 5\n right: 3\n", "\nlost\n",
                            "test result: FAILED. 1 passed; 3 failed; 1 ignored;"}) {
-    EXPECT_TRUE(holds(result.out, line)) << line << "\n" << result.out;
+    EXPECT_TRUE(has_text(result.out, line)) << line << "\n" << result.out;
   }
   EXPECT_EQ(result.exit_code, 101);
 }
@@ -48,16 +45,17 @@ TEST(ThreadOwners, InAChildOfTheIsolatedModeTheFailureIsItsTests) {
 // runner::fail cannot leave a bare thread: the process ends, and the test is the one to blame.
 TEST(ThreadOwners, FailOnABareThreadFailsItsTest) {
   ProgramResult result = run_fixture("thread_owners", {"--exact", "thread_fail"});
-  EXPECT_TRUE(holds(result.out, "test thread_fail ... FAILED")) << result.out;
-  EXPECT_TRUE(holds(result.out, "a bare thread gives up")) << result.out;
-  EXPECT_TRUE(holds(result.err, "while this test was running:\n    thread_fail\n")) << result.err;
+  EXPECT_TRUE(has_text(result.out, "test thread_fail ... FAILED")) << result.out;
+  EXPECT_TRUE(has_text(result.out, "a bare thread gives up")) << result.out;
+  EXPECT_TRUE(has_text(result.err, "while this test was running:\n    thread_fail\n"))
+      << result.err;
   EXPECT_EQ(result.exit_code, 101);
 }
 
 TEST(ThreadOwners, AFailureOnABareThreadWhileTwoTestsRunFailsTheRun) {
   ProgramResult result =
       run_fixture("thread_owners", {"--test-threads", "2", "--exact", "pair_raises", "pair_waits"});
-  EXPECT_TRUE(holds(result.out, "test result: ok. 2 passed;")) << result.out;
+  EXPECT_TRUE(has_text(result.out, "test result: ok. 2 passed;")) << result.out;
   std::regex told(
       "\nerror: the run fails: a failure at [^\n]*thread_owners\\.cpp:[0-9]+:[0-9]+ was raised on "
       "a thread that no test owns, while 2 tests were running:\nraised beside another test\n"
@@ -82,12 +80,12 @@ TEST(ThreadOwners, AFailedCheckInAListenerFailsTheRun) {
     SCOPED_TRACE(c.listener);
     ProgramResult result = run_fixture("thread_owners", {"--exact", "passes"},
                                        {{"THREAD_OWNERS_LISTENER", c.listener}});
-    EXPECT_TRUE(holds(result.out, "test passes ... ok\n")) << result.out;
-    EXPECT_TRUE(holds(result.err,
-                      std::string("error: ") + c.told + " at the start of `passes`: " + c.message))
+    EXPECT_TRUE(has_text(result.out, "test passes ... ok\n")) << result.out;
+    EXPECT_TRUE(has_text(
+        result.err, std::string("error: ") + c.told + " at the start of `passes`: " + c.message))
         << result.err;
     EXPECT_TRUE(
-        holds(result.err, "error: the run fails: a listener failed at the start of `passes`\n"))
+        has_text(result.err, "error: the run fails: a listener failed at the start of `passes`\n"))
         << result.err;
     EXPECT_EQ(result.exit_code, 101);
   }
@@ -106,20 +104,21 @@ TEST_F(SlowListener, DoesNotHoldTheRunsEndAtItsDeadline) {
                    {"TESTRUN_JUNIT_FILE", path("run.xml")},
                    {"TEST_PREMATURE_EXIT_FILE", path("premature")}});
   EXPECT_EQ(result.exit_code, 101);
-  EXPECT_TRUE(holds(result.out, "test helper_skips ... ignored, no device on this machine\n"))
+  EXPECT_TRUE(has_text(result.out, "test helper_skips ... ignored, no device on this machine\n"))
       << result.out;
-  EXPECT_TRUE(holds(result.out, "1 ignored; 0 measured; 6 filtered out; 1 not run;")) << result.out;
-  EXPECT_TRUE(holds(result.err,
-                    "error: the run fails: a listener's calls were given up when its "
-                    "time ran out\n\nerror: the test process was stopped 2 s ahead of "
-                    "the run's time limit of 5 s while no test was running\n"))
+  EXPECT_TRUE(has_text(result.out, "1 ignored; 0 measured; 6 filtered out; 1 not run;"))
+      << result.out;
+  EXPECT_TRUE(has_text(result.err,
+                       "error: the run fails: a listener's calls were given up when its "
+                       "time ran out\n\nerror: the test process was stopped 2 s ahead of "
+                       "the run's time limit of 5 s while no test was running\n"))
       << result.err;
   std::string xml = read_file(path("run.xml"));
-  EXPECT_TRUE(holds(xml, "errors=\"0\" failures=\"0\" tests=\"2\" skipped=\"2\"")) << xml;
-  EXPECT_TRUE(holds(xml, "name=\"helper_skips\" time=\"")) << xml;
-  EXPECT_TRUE(holds(xml, "<skipped message=\"no device on this machine\"/>")) << xml;
-  EXPECT_TRUE(holds(xml, "<skipped message=\"the run ended before this test ran\"/>")) << xml;
-  EXPECT_TRUE(holds(xml, "</testsuites>")) << xml;
+  EXPECT_TRUE(has_text(xml, "errors=\"0\" failures=\"0\" tests=\"2\" skipped=\"2\"")) << xml;
+  EXPECT_TRUE(has_text(xml, "name=\"helper_skips\" time=\"")) << xml;
+  EXPECT_TRUE(has_text(xml, "<skipped message=\"no device on this machine\"/>")) << xml;
+  EXPECT_TRUE(has_text(xml, "<skipped message=\"the run ended before this test ran\"/>")) << xml;
+  EXPECT_TRUE(has_text(xml, "</testsuites>")) << xml;
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ std::string error_description(OsError error);
 // "No such file or directory (os error 2)": the system's message and the code.
 std::string error_display(OsError error);
 
+// error_display of the calling thread's last operating-system error.
+std::string last_error_display();
+
 // "No such file or directory (os error 2)" for an errno value of the C library. On POSIX this
 // is error_display; on Windows the C library's codes and messages are its own, apart from the
 // system's.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/utf8.h"
+
 namespace runner::detail {
 namespace {
 
@@ -76,46 +78,15 @@ std::string unicode_escape(char32_t code) {
   return out;
 }
 
-// `code` in UTF-8's pattern, extended past U+10FFFF (up to seven bytes for 32 bits).
-void append_utf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-    return;
-  }
-  int length = code < 0x800        ? 2
-               : code < 0x10000    ? 3
-               : code < 0x200000   ? 4
-               : code < 0x4000000  ? 5
-               : code < 0x80000000 ? 6
-                                   : 7;
-  // The lead byte: `length` ones, a zero, then the highest bits (none for seven bytes).
-  char32_t lead = (0xffU << (8 - length)) & 0xffU;
-  if (length < 7) lead |= code >> (6 * (length - 1));
-  out += static_cast<char>(lead);
-  for (int i = length - 1; i > 0; --i) {
-    out += static_cast<char>(0x80 | ((code >> (6 * (i - 1))) & 0x3f));
-  }
-}
-
 }  // namespace
 
 std::string utf8_of(const char16_t* units, std::size_t size) {
-  std::string out;
-  for (std::size_t i = 0; i < size; ++i) {
-    char32_t code = units[i];
-    if (code >= 0xd800 && code < 0xdc00 && i + 1 < size && units[i + 1] >= 0xdc00 &&
-        units[i + 1] < 0xe000) {
-      code = 0x10000 + ((code - 0xd800) << 10) + (units[i + 1] - 0xdc00);
-      ++i;
-    }
-    append_utf8(out, code);
-  }
-  return out;
+  return base::utf8_of_utf16(std::u16string_view(units, size));
 }
 
 std::string utf8_of(const char32_t* units, std::size_t size) {
   std::string out;
-  for (std::size_t i = 0; i < size; ++i) append_utf8(out, units[i]);
+  for (std::size_t i = 0; i < size; ++i) base::append_utf8(out, units[i]);
   return out;
 }
 
@@ -126,7 +97,7 @@ std::string wide_utf8(const wchar_t* units, std::size_t size) {
     return utf8_of(copy.data(), copy.size());
   } else {
     std::string out;
-    for (std::size_t i = 0; i < size; ++i) append_utf8(out, static_cast<char32_t>(units[i]));
+    for (std::size_t i = 0; i < size; ++i) base::append_utf8(out, static_cast<char32_t>(units[i]));
     return out;
   }
 }

@@ -9,10 +9,6 @@
 namespace runner {
 namespace {
 
-std::string last_error() {
-  return base::error_display(base::last_os_error());
-}
-
 // The full path of `wide`, or an empty text when the system cannot make one.
 std::wstring full_path(const std::wstring& wide) {
   DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
@@ -63,7 +59,7 @@ std::optional<std::string> absolute_path(const std::string& path, std::string& e
   if (drive_absolute || share_or_device) return path;
   std::wstring full = full_path(base::wide_from_utf8(path));
   if (full.empty()) {
-    error = last_error();
+    error = base::last_error_display();
     return std::nullopt;
   }
   return base::utf8_from_wide(full);
@@ -72,11 +68,11 @@ std::optional<std::string> absolute_path(const std::string& path, std::string& e
 std::optional<std::string> final_path(const std::string& path, std::string& error) {
   HANDLE handle = open_to_ask(base::wide_from_utf8(path));
   if (handle == INVALID_HANDLE_VALUE) {
-    error = last_error();
+    error = base::last_error_display();
     return std::nullopt;
   }
   std::wstring final = final_path_of(handle);
-  if (final.empty()) error = last_error();
+  if (final.empty()) error = base::last_error_display();
   CloseHandle(handle);
   if (final.empty()) return std::nullopt;
   return base::utf8_from_wide(final);

@@ -12,10 +12,6 @@ namespace {
 
 constexpr int NAME_ATTEMPTS = 100;
 
-std::string last_error() {
-  return base::error_display(base::last_os_error());
-}
-
 base::NativeHandle native(HANDLE handle) {
   return reinterpret_cast<base::NativeHandle>(handle);
 }
@@ -40,7 +36,7 @@ std::variant<OutputFile, std::string> OutputFile::open(const std::string& path) 
     if (type != FILE_TYPE_DISK) {
       HANDLE device = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (device == INVALID_HANDLE_VALUE) return last_error();
+      if (device == INVALID_HANDLE_VALUE) return base::last_error_display();
       return OutputFile(base::OwnedHandle(native(device)), path, "");
     }
     // A link is never replaced: the file it leads to is, from a temporary file beside it.
@@ -51,7 +47,8 @@ std::variant<OutputFile, std::string> OutputFile::open(const std::string& path) 
   } else {
     DWORD code = GetLastError();
     // A missing folder is for the temporary file's creation to report.
-    if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) return last_error();
+    if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND)
+      return base::last_error_display();
     // Asked without following: a link whose target is missing is still there itself.
     DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
@@ -65,7 +62,7 @@ std::variant<OutputFile, std::string> OutputFile::open(const std::string& path) 
     if (file != INVALID_HANDLE_VALUE)
       return OutputFile(base::OwnedHandle(native(file)), std::move(target), std::move(temporary));
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-      return last_error();
+      return base::last_error_display();
   }
   return base::error_display({ERROR_FILE_EXISTS});
 }
@@ -81,7 +78,8 @@ std::string OutputFile::write(std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
-    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) return last_error();
+    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr))
+      return base::last_error_display();
     bytes.remove_prefix(written);
   }
   return {};
@@ -90,12 +88,12 @@ std::string OutputFile::write(std::string_view bytes) {
 std::string OutputFile::commit() {
   HANDLE handle = reinterpret_cast<HANDLE>(handle_.release());
   std::string error;
-  if (!CloseHandle(handle)) error = last_error();
+  if (!CloseHandle(handle)) error = base::last_error_display();
   if (temporary_.empty()) return error;
   std::wstring temporary = base::wide_from_utf8(temporary_);
   if (error.empty() && !MoveFileExW(temporary.c_str(), base::wide_from_utf8(path_).c_str(),
                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = last_error();
+    error = base::last_error_display();
   }
   if (!error.empty()) DeleteFileW(temporary.c_str());
   return error;
