@@ -93,9 +93,9 @@ void RunDeadline::wait_and_end(Clock::time_point when, std::chrono::seconds time
     return;
   }
   // The end may wait on locks a stuck thread holds, or on writes that do not go through: past
-  // half the margin, the process ends as it is, still ahead of the engine.
+  // three quarters of the margin, the process ends as it is, still ahead of the engine.
   std::unique_lock<std::mutex> lock(mutex_);
-  if (stop_.wait_until(lock, when + margin / 2, [this] { return end_returned_; })) {
+  if (stop_.wait_until(lock, when + margin * 3 / 4, [this] { return end_returned_; })) {
     lock.unlock();
     end.join();
     return;

@@ -20,10 +20,11 @@ std::chrono::milliseconds deadline_margin(std::chrono::seconds timeout);
 // While alive, a thread that, at the margin before `timeout` has passed since this process
 // started (the engine counts from the start it made), ends the run (end_run_out_of_time of a
 // CrashGuard alive then): the tests still running fail as timed out, those not started are not
-// run, and the process ends with status 101. The end keeps within the first half of the margin
+// run, and the process ends with status 101. The end keeps within three quarters of the margin
 // whatever it waits for: a listener's call still going on is waited for a quarter of the margin
-// at most, and an end not done at half the margin is cut short (status 101, the reports as they
-// were).
+// at most, the reports then have half of it (a loaded machine or a sanitizer's build can make
+// their writing slow), and an end not done by then is cut short (status 101, the reports as they
+// were), still a quarter of the margin ahead of the engine.
 // Whether the run's deadline has come: no test starts after it (the run is ending).
 bool run_time_ran_out();
 
