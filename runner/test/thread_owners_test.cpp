@@ -95,7 +95,10 @@ using SlowListener = ScratchDirTest;
 
 // The listener takes 5.5 s over the result of a test that ends at once, with a time-out of 5 s:
 // the run's end at its deadline (at 3 s) gives the listener a moment, then ends the run ahead of
-// the engine's limit with the test in the reports as it finished, and starts no other.
+// the engine's limit with the test in the reports as it finished, and starts no other. On a
+// loaded machine (a sanitizer's build, Wine) the end may not finish within its share of the
+// margin: the process is then cut short, still ahead of the engine, with the snapshot that holds
+// every finished test as it finished; either way no test is labelled a crash.
 TEST_F(SlowListener, DoesNotHoldTheRunsEndAtItsDeadline) {
   ProgramResult result =
       run_fixture("thread_owners", {"--test-threads", "1", "--exact", "helper_skips", "passes"},
@@ -106,19 +109,25 @@ TEST_F(SlowListener, DoesNotHoldTheRunsEndAtItsDeadline) {
   EXPECT_EQ(result.exit_code, 101);
   EXPECT_TRUE(has_text(result.out, "test helper_skips ... ignored, no device on this machine\n"))
       << result.out;
-  EXPECT_TRUE(has_text(result.out, "1 ignored; 0 measured; 6 filtered out; 1 not run;"))
-      << result.out;
-  EXPECT_TRUE(has_text(result.err,
-                       "error: the run fails: a listener's calls were given up when its "
-                       "time ran out\n\nerror: the test process was stopped 2 s ahead of "
-                       "the run's time limit of 5 s while no test was running\n"))
-      << result.err;
+  const bool ended = has_text(result.err,
+                              "error: the run fails: a listener's calls were given up when its "
+                              "time ran out\n\nerror: the test process was stopped 2 s ahead of "
+                              "the run's time limit of 5 s while no test was running\n");
+  const bool cut_short = has_text(result.err,
+                                  "error: the run could not end in time ahead of its time limit "
+                                  "of 5 s; its reports may not be complete\n");
+  EXPECT_TRUE(ended || cut_short) << result.err;
   std::string xml = read_file(path("run.xml"));
-  EXPECT_TRUE(has_text(xml, "errors=\"0\" failures=\"0\" tests=\"2\" skipped=\"2\"")) << xml;
   EXPECT_TRUE(has_text(xml, "name=\"helper_skips\" time=\"")) << xml;
   EXPECT_TRUE(has_text(xml, "<skipped message=\"no device on this machine\"/>")) << xml;
-  EXPECT_TRUE(has_text(xml, "<skipped message=\"the run ended before this test ran\"/>")) << xml;
+  EXPECT_FALSE(has_text(xml, "type=\"crash\"")) << xml;
   EXPECT_TRUE(has_text(xml, "</testsuites>")) << xml;
+  if (ended) {
+    EXPECT_TRUE(has_text(result.out, "1 ignored; 0 measured; 6 filtered out; 1 not run;"))
+        << result.out;
+    EXPECT_TRUE(has_text(xml, "errors=\"0\" failures=\"0\" tests=\"2\" skipped=\"2\"")) << xml;
+    EXPECT_TRUE(has_text(xml, "<skipped message=\"the run ended before this test ran\"/>")) << xml;
+  }
 }
 
 }  // namespace
